@@ -1,0 +1,218 @@
+// The emulated PC: the services of DOS, the BIOS, the VGA/VESA adapter, the colour DAC,
+// the keyboard and the mouse driver that the game and its libraries call, with the
+// results those callers rely on. Hosts (host/) feed it time and input and show its screen.
+//
+// There are no threads. Interrupt handlers run only at safe points: safe_point(), halt(),
+// halt_for_key() and dos_delay(). At a safe point the machine first runs the INT 1Ch
+// handler once per timer tick that has fallen due, then passes every pending scan code to
+// the INT 15h handler (function 4Fh), then every pending mouse event to the mouse event
+// handler, and finally lets the host present the screen.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+// ---------------------------------------------------------------------------------------
+// Machine set-up
+
+// Registers handed to a handler on a settable interrupt vector.
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, es = 0;
+  bool carry = false;
+};
+using IntVector = void (*)(Regs&);
+
+// One VESA mode as the adapter's BIOS reports it through function 4F01h.
+struct VesaMode {
+  uint16_t number;          // VESA mode number
+  uint16_t attributes;      // word 00h
+  uint8_t win_a_attr;       // byte 02h: bit 0 exists, bit 1 readable, bit 2 writeable
+  uint8_t win_b_attr;       // byte 03h
+  uint16_t granularity_kb;  // word 04h
+  uint16_t window_kb;       // word 06h
+  uint16_t win_a_seg;       // word 08h
+  uint16_t win_b_seg;       // word 0Ah
+  uint16_t pitch;           // word 10h: bytes per scan line
+  uint16_t width, height;   // words 12h, 14h
+  uint8_t planes;           // byte 18h
+  uint8_t bpp;              // byte 19h
+  uint8_t memory_model;     // byte 1Bh: 4 packed pixel
+};
+
+struct CardProfile {
+  bool vga = true;   // 1A00h reports an analog colour display (code 08h)
+  bool vesa = true;  // 4F00h answers with the "VESA" signature
+  std::vector<VesaMode> modes;  // in the order of the VESA mode list
+};
+
+enum class Card { svga, no_vesa, gran64k, window_a_only, no_vga };
+CardProfile card_profile(Card card);
+bool parse_card(const char* name, Card* card);  // "svga", "novesa", "gran64k", "winaonly", "novga"
+
+struct Config {
+  CardProfile card = card_profile(Card::svga);
+  uint8_t dos_major = 5, dos_minor = 0;
+  bool mouse = true;          // a mouse driver on INT 33h
+  bool kbd_intercept = true;  // INT 15h C0h reports the keyboard intercept
+  int fail_alloc = 0;         // the n-th far-heap allocation fails (0: none)
+};
+
+class Host;
+// A fresh machine: text mode 03h, default vectors, empty heap, black DAC.
+void boot(const Config& config, Host* host);
+Host* host();
+
+// ---------------------------------------------------------------------------------------
+// The host side: where time, input and the picture really come from.
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Timer ticks (1193182 / 65536 Hz) since boot; the machine delivers each one once.
+  virtual uint64_t ticks() = 0;
+  // Ticks since midnight now, for INT 1Ah function 00h.
+  virtual uint32_t time_of_day() = 0;
+  // Called at every safe point before the deliveries: post input with post_scan_code()
+  // and post_mouse_*().
+  virtual void pump() = 0;
+  // Nothing to do until the next tick or input. for_key: the program waits for a key.
+  virtual void halt(bool for_key) = 0;
+  // A real-time wait of ms milliseconds (a virtual clock also moves by it).
+  virtual void delay(unsigned ms) = 0;
+  // Called at every safe point after the deliveries.
+  virtual void present() {}
+  // Program text: standard output; direct console output (the terminal, else stderr).
+  virtual void write_stdout(const char* s, size_t n);
+  virtual void write_console(const char* s, size_t n);
+  // Console input: one key without echo; one edited line of at most max characters
+  // (returns its length). Both return -1 when the console has no more input.
+  virtual int console_getch();
+  virtual int console_read_line(char* buf, int max);
+};
+
+// Input from the host, delivered at the next safe point in the order posted.
+void post_scan_code(uint8_t code);
+void post_mouse_motion(int16_t dx, int16_t dy);  // mickeys, right and down positive
+void post_mouse_button(int button, bool down);   // 0 left, 1 right
+
+// What the adapter shows.
+struct Screen {
+  bool graphics;           // false in a text mode
+  uint16_t width, height;  // pixels
+  uint32_t pitch;          // bytes per row in video memory
+  const uint8_t* pixels;   // row 0 of video memory
+};
+Screen screen();
+void dac_read_all(uint8_t rgb6[768]);  // the 256 DAC entries, 6-bit components
+uint32_t dac_generation();             // changes with every DAC write
+uint32_t mode_generation();            // changes with every mode set
+
+// ---------------------------------------------------------------------------------------
+// Safe points and interrupts
+
+void safe_point();
+void halt();          // nothing to do until the next interrupt
+void halt_for_key();  // the input wait: the same, and the program waits for a key
+
+// Interrupts never preempt the main flow here; the guard keeps the intent visible.
+class IrqGuard {
+ public:
+  IrqGuard() = default;
+  IrqGuard(const IrqGuard&) = delete;
+  IrqGuard& operator=(const IrqGuard&) = delete;
+};
+
+// ---------------------------------------------------------------------------------------
+// DOS (INT 21h) and the critical-error hook (INT 24h)
+
+// The program ends: thrown by dos_exit, caught by the app (and by tests).
+struct Exit {
+  int code;
+};
+[[noreturn]] void dos_exit(int code);
+
+void dos_version(uint8_t* major, uint8_t* minor);
+void dos_write(const char* s);  // standard output
+int dos_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void dos_console_write(const char* s);  // direct console output
+int dos_getch();                        // see Host::console_getch
+int dos_read_line(char* buf, int max);  // see Host::console_read_line
+void dos_delay(unsigned ms);            // a safe point
+
+IntVector dos_get_vector(uint8_t n);  // 21h/35h
+void dos_set_vector(uint8_t n, IntVector v);  // 21h/25h
+
+// Answer to a critical error: 3 = fail the call. A handler may also end the program.
+using CriticalHandler = int (*)(uint16_t error_code, uint16_t status, uint16_t header_seg,
+                                uint16_t header_off);
+void harderr(CriticalHandler handler);
+
+// Files in the current directory. Handles are >= 0; -1 is failure.
+bool dos_exists(const char* name);
+bool dos_can_read_write(const char* name);
+int dos_create_new(const char* name);    // must not exist yet; read/write, others refused
+int dos_open_exclusive(const char* name);  // existing; read/write; every other opener,
+                                           // in this or another process, is refused
+int dos_open_read(const char* name);     // "rb"
+int dos_create(const char* name);        // "wb": created or emptied
+int dos_read(int handle, void* buf, unsigned n);         // bytes read, -1 on error
+int dos_write(int handle, const void* buf, unsigned n);  // bytes written, -1 on error
+bool dos_seek_start(int handle);
+bool dos_close(int handle);
+bool dos_delete(const char* name);
+// Tests: the n-th disk read or write from now meets a device error (0: none).
+void dos_fail_io(int n);
+
+// The far heap. Every allocation of the game and its libraries comes from here.
+void* farmalloc(unsigned long n);
+void* farcalloc(unsigned long count, unsigned long size);
+void farfree(void* block);
+void heap_fail_nth(int n);  // the n-th allocation from now fails (0: none)
+struct HeapStats {
+  long allocations;  // successful allocations
+  long frees;
+  long live;       // blocks allocated and not yet freed
+  long bad_frees;  // frees of a pointer that is not a live block
+};
+HeapStats heap_stats();
+
+// ---------------------------------------------------------------------------------------
+// BIOS
+
+uint32_t bios_ticks();  // INT 1Ah function 00h: ticks since midnight
+// INT 15h function C0h: false = carry set; else *table points to the configuration table.
+bool bios_system_config(const uint8_t** table);
+
+// Video BIOS, INT 10h.
+bool bios_display_combination(uint8_t* active_code);  // 1A00h; false when unsupported
+void bios_set_mode(uint8_t mode);                     // 00h
+uint8_t bios_video_mode();                            // BIOS data area 0040h:0049h
+const uint8_t* bios_font(uint8_t selector);           // 1130h: 02h 8x14, 03h 8x8 (0-127)
+
+// VESA BIOS extension, INT 10h function 4Fxxh; each returns the status (004Fh = success).
+constexpr uint16_t vbe_ok = 0x004F;
+uint16_t vbe_info(uint8_t buf[256]);                      // 4F00h
+uint16_t vbe_mode_info(uint16_t mode, uint8_t buf[256]);  // 4F01h
+uint16_t vbe_set_mode(uint16_t mode);                     // 4F02h
+uint16_t vbe_current_mode(uint16_t* mode);                // 4F03h
+void vbe_set_window(uint8_t window, uint16_t position);   // 4F05h, sub-function 0
+
+// A real-mode address: the adapter's windows (their segments as 4F01h reports them, and
+// A000h in mode 13h) and the tables of the BIOS (such as the VESA mode list).
+uint8_t* real_ptr(uint16_t segment, uint16_t offset);
+
+// I/O ports: the DAC at 3C7h (read index), 3C8h (write index), 3C9h (data, 6 bits).
+void outp(uint16_t port, uint8_t value);
+uint8_t inp(uint16_t port);
+
+// Mouse driver, INT 33h (present when dos_get_vector(0x33) is not null).
+using MouseHandler = void (*)(uint16_t event_mask);
+uint16_t mouse_reset();  // function 0: FFFFh when a mouse is present
+void mouse_swap_handler(uint16_t mask, MouseHandler handler, uint16_t* old_mask,
+                        MouseHandler* old_handler);  // function 14h
+void mouse_motion(int16_t* dx, int16_t* dy);         // function 0Bh
+
+}  // namespace pc

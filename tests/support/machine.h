@@ -1,0 +1,30 @@
+// A fresh emulated PC for a test, on virtual time, with the program's text captured.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/pc.h"
+
+namespace test {
+
+class Machine {
+ public:
+  // Boots the machine. script: commands of the headless script language, run at the
+  // program's safe points exactly as `tavo --headless --script=` runs them.
+  explicit Machine(pc::Config config = {}, std::string script = "");
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  std::string stdout_text() const;   // all standard output so far
+  std::string console_text() const;  // all direct console output so far
+  uint64_t ticks() const;            // virtual time in timer ticks since boot
+  void set_console_input(std::string text);  // read by dos_getch and dos_read_line
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace test
