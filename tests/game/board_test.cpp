@@ -37,8 +37,12 @@ void expect_grid(const GAMEBOARD& gb, int16_t rows, int16_t cols, int x0, int y0
     EXPECT_EQ(b->down, r < rows - 1 ? gb.block_list[n + cols] : nullptr);
     EXPECT_EQ(b->left, c > 0 ? gb.block_list[n - 1] : nullptr);
     EXPECT_EQ(b->right, c < cols - 1 ? gb.block_list[n + 1] : nullptr);
-    if (b->up) EXPECT_EQ(b->up->down, b);
-    if (b->left) EXPECT_EQ(b->left->right, b);
+    if (b->up) {
+      EXPECT_EQ(b->up->down, b);
+    }
+    if (b->left) {
+      EXPECT_EQ(b->left->right, b);
+    }
   }
 }
 

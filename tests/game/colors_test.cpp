@@ -75,8 +75,12 @@ TEST(Colors, HighlightAndUnhighlightUndoEachOther) {
   for (int v = 0; v < 256; ++v) {
     EXPECT_EQ(highlight[v], marked.count(v) ? marked.at(v) : v) << v;
     const bool is_mark = v == 21 || v == 22 || v == 23 || v == 35;
-    if (!is_mark) EXPECT_EQ(unhighlight[highlight[v]], v) << v;
-    if (is_mark) EXPECT_NE(unhighlight[v], v) << v;
+    if (!is_mark) {
+      EXPECT_EQ(unhighlight[highlight[v]], v) << v;
+    }
+    if (is_mark) {
+      EXPECT_NE(unhighlight[v], v) << v;
+    }
   }
 }
 

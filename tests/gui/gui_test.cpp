@@ -137,7 +137,9 @@ TEST_F(Widgets, TextBoxMeasures) {
     EXPECT_EQ(tb.caption_color, caption_ink);
     EXPECT_EQ(tb.text_dx, m.text_dx);
     EXPECT_EQ(tb.text_dy, m.text_dy);
-    if (m.caption) EXPECT_EQ(tb.caption_dx, m.caption_dx);
+    if (m.caption) {
+      EXPECT_EQ(tb.caption_dx, m.caption_dx);
+    }
     EXPECT_EQ(tb.caption_dy, m.caption_dy);
     EXPECT_EQ(tb.full_height, m.full_height);
   }

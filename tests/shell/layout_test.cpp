@@ -211,7 +211,9 @@ TEST(LayoutFailure, EveryAllocationFailingShutsTheGraphicsDown) {
     EXPECT_TRUE(out == mode_failed || out == font_failed ||
                 out == "\nERROR: VGA card not available\n\n")
         << out;
-    if (n == count) EXPECT_EQ(out, font_failed);  // the font's glyph table comes last
+    if (n == count) {
+      EXPECT_EQ(out, font_failed);  // the font's glyph table comes last
+    }
     EXPECT_FALSE(pc::screen().graphics);
     EXPECT_EQ(pc::heap_stats().live, live_before);
     EXPECT_EQ(pc::heap_stats().bad_frees, 0);
