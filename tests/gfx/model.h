@@ -2,6 +2,7 @@
 // the library draws through the windows.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -17,9 +18,8 @@ struct Clip {
 
 template <typename F>
 void model_rect(Picture& p, const Clip& c, int x1, int x2, int y1, int y2, F f) {
-  for (int y = y1; y <= y2; y++)
-    for (int x = x1; x <= x2; x++)
-      if (c.in(x, y)) p.at(x, y) = f(p.at(x, y));
+  for (int y = std::max(y1, c.top); y <= std::min(y2, c.bottom); y++)
+    for (int x = std::max(x1, c.left); x <= std::min(x2, c.right); x++) p.at(x, y) = f(p.at(x, y));
 }
 
 // The line as a list of points from end 1 to end 2: x major when |dx| > |dy|, the minor
