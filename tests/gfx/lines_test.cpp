@@ -106,26 +106,33 @@ TEST_F(GfxLines, ClippedLines) {
   }
 }
 
-// Rounding toward zero leaves an end point of this line outside the top edge; nothing
-// outside may be drawn, and the part inside is.
+// Rounding toward zero leaves an end point of this line outside the clip rectangle.
+// Nothing outside may be drawn, and the clipped line's pixels inside are. The same line one
+// pixel down and right against limits one pixel in shows any stray pixel on the screen.
 TEST_F(GfxLines, LineGrazingACornerDrawsOnlyInside) {
-  int16_t x1 = 648, y1 = -73, x2 = -308, y2 = 34;
-  ASSERT_EQ(gfx_clip_line(x1, y1, x2, y2), 1);
-  EXPECT_FALSE(x1 >= 0 && x1 <= 319 && y1 >= 0 && y1 <= 199 && x2 >= 0 && x2 <= 319 && y2 >= 0 &&
-               y2 <= 199);
-  gfx_set_screen(0);
-  gfx_set_line(648, -73, -308, 34, 1);
-  Counter inc;
-  gfx_rmw_line(648, -73, -308, 34, inc.t);
-  for (auto [x, y] : lit()) {
-    EXPECT_TRUE(x >= 0 && x <= 319 && y >= 0 && y <= 199);
-    EXPECT_EQ(vram(x, y), 2);
+  for (int16_t d : {0, 1}) {
+    SCOPED_TRACE(d);
+    const Clip clip{d, 319 - d, d, 199 - d};
+    gfx_mode.x_min = d, gfx_mode.x_max = int16_t(319 - d);
+    gfx_mode.y_min = d, gfx_mode.y_max = int16_t(199 - d);
+    int16_t x1 = int16_t(648 + d), y1 = int16_t(-73 + d), x2 = int16_t(-308 + d),
+            y2 = int16_t(34 + d);
+    ASSERT_EQ(gfx_clip_line(x1, y1, x2, y2), 1);
+    EXPECT_FALSE(clip.in(x1, y1) && clip.in(x2, y2));
+    Points want;
+    for (auto [x, y] : line_points(x1, y1, x2, y2))
+      if (clip.in(x, y)) want.push_back({x, y});
+    EXPECT_FALSE(want.empty());
+    for (int form = 0; form < 2; form++) {
+      gfx_fset_block(0, 319, 0, 199, 0);
+      Counter inc;
+      if (form == 0)
+        gfx_set_line(int16_t(648 + d), int16_t(-73 + d), int16_t(-308 + d), int16_t(34 + d), 1);
+      else
+        gfx_rmw_line(int16_t(648 + d), int16_t(-73 + d), int16_t(-308 + d), int16_t(34 + d), inc.t);
+      EXPECT_EQ(lit(), sorted(want));
+    }
   }
-  // The visible pixels are those of the clipped line's walk that lie inside.
-  Points want;
-  for (auto [x, y] : line_points(x1, y1, x2, y2))
-    if (x >= 0 && x <= 319 && y >= 0 && y <= 199) want.push_back({x, y});
-  EXPECT_EQ(lit(), sorted(want));
 }
 
 // Many random lines against a small clip rectangle: no pixel outside it, ever, and every
