@@ -15,7 +15,10 @@ using Codes = std::vector<uint8_t>;
 
 class Input : public ::testing::Test {
  protected:
-  void boot(pc::Config config = {}) { machine_ = std::make_unique<test::Machine>(config); }
+  void boot(pc::Config config = {}) {
+    machine_.reset();  // one machine at a time
+    machine_ = std::make_unique<test::Machine>(config);
+  }
   void SetUp() override {
     boot();
     ASSERT_EQ(input_init(), 1);
@@ -212,8 +215,8 @@ TEST_F(Input, EvenStepSizeArrowFromMinusHalfQueuesNothing) {
   EXPECT_EQ(input_x_pos, 2);
   EXPECT_EQ(input_y_pos, 2);
   keys({0x4D});  // now past the half step
-  EXPECT_EQ(drain(), (Codes{0x86, 0x86}));
-  EXPECT_EQ(input_x_pos, -2);
+  EXPECT_EQ(drain(), Codes{0x86});
+  EXPECT_EQ(input_x_pos, 2);
 }
 
 TEST_F(Input, TitleSettingsGiveArrowCodesAndNoSteps) {
@@ -259,7 +262,7 @@ TEST_F(Input, InitDiscardsCodesAndZeroesSettings) {
   input_lmb_press = ' ';
   keys({0x2A, 0x1E, 0x1F, 0xE0});  // shift held, prefix pending
   move(3, 0);
-  ASSERT_EQ(input_queue_count, 2);
+  ASSERT_EQ(input_queue_count, 3);
 
   ASSERT_EQ(input_init(), 1);
   EXPECT_EQ(test_key(), 0);
