@@ -235,8 +235,8 @@ uint16_t mouse_reset() {
 void mouse_swap_handler(uint16_t mask, MouseHandler handler, uint16_t* old_mask,
                         MouseHandler* old_handler) {
   State& s = st();
-  *old_mask = s.mouse_mask;
-  *old_handler = s.mouse_handler;
+  if (old_mask) *old_mask = s.mouse_mask;
+  if (old_handler) *old_handler = s.mouse_handler;
   s.mouse_mask = mask;
   s.mouse_handler = handler;
 }
