@@ -20,8 +20,9 @@ class GfxColor : public GfxTest {
   static void put_file(const std::vector<uint8_t>& bytes) {
     const int h = pc::dos_create(file_name);
     ASSERT_GE(h, 0);
-    if (!bytes.empty())
+    if (!bytes.empty()) {
       ASSERT_EQ(pc::dos_write(h, bytes.data(), unsigned(bytes.size())), int(bytes.size()));
+    }
     pc::dos_close(h);
   }
   static std::vector<uint8_t> file_bytes() {

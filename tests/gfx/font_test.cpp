@@ -25,8 +25,9 @@ class GfxFont : public GfxTest {
     files_.push_back(name);
     const int h = pc::dos_create(name.c_str());
     EXPECT_GE(h, 0);
-    if (!bytes.empty())
+    if (!bytes.empty()) {
       EXPECT_EQ(pc::dos_write(h, bytes.data(), unsigned(bytes.size())), int(bytes.size()));
+    }
     pc::dos_close(h);
     return files_.back().c_str();
   }

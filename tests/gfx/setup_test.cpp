@@ -147,7 +147,9 @@ TEST_F(GfxSetup, EveryRowOfEveryModeFitsItsWindow) {
       for (uint32_t y = 0; y < m->height; y++) {
         ASSERT_LE(uint32_t(gfx_offset_list[y]) + m->bytes_per_line, window) << "row " << y;
         ASSERT_EQ(gfx_block_list[y] * granularity + gfx_offset_list[y], y * m->bytes_per_line);
-        if (y > 0) ASSERT_GE(gfx_block_list[y], gfx_block_list[y - 1]);
+        if (y > 0) {
+          ASSERT_GE(gfx_block_list[y], gfx_block_list[y - 1]);
+        }
       }
     }
     gfx_shutdown();
