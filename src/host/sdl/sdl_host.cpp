@@ -217,7 +217,7 @@ void SdlHost::toggle_fullscreen() {
 bool SdlHost::wait_until(uint64_t deadline_us, bool stop_on_input) {
   for (;;) {
     uint64_t now = now_us();
-    if (frame_waiting_ && now >= next_frame_us_) update(false);
+    if (frame_waiting_ && now >= next_frame_us_) update();
     if (now >= deadline_us) return false;
     uint64_t until = frame_waiting_ ? std::min(deadline_us, next_frame_us_) : deadline_us;
     int ms = int(std::max<uint64_t>(1, (until - now + 999) / 1000));
@@ -252,12 +252,12 @@ void SdlHost::present() {
     frame_waiting_ = true;
     return;
   }
-  update(false);
+  update();
 }
 
-void SdlHost::draw_now() {
+void SdlHost::present_now() {
   next_frame_us_ = 0;
-  update(true);
+  update();
 }
 
 void SdlHost::drop_textures() {
@@ -266,8 +266,9 @@ void SdlHost::drop_textures() {
   enlarged_ = source_ = nullptr;
 }
 
-void SdlHost::update(bool force) {
+void SdlHost::update() {
   frame_waiting_ = false;
+  bool all = false;  // every row is converted again
   pc::Screen s = pc::screen();
   if (!s.graphics) {
     if (shown_) {
@@ -289,7 +290,7 @@ void SdlHost::update(bool force) {
     mode_ = mode;
     mode_generation_ = pc::mode_generation();
     last_.assign(size_t(mode.w) * mode.h, 0);
-    force = true;
+    all = true;
   }
   if (!have_colours_ || pc::dac_generation() != dac_generation_) {
     uint8_t rgb6[768];
@@ -305,7 +306,7 @@ void SdlHost::update(bool force) {
     }
     if (std::memcmp(colours, colours_, sizeof colours) != 0) {
       std::memcpy(colours_, colours, sizeof colours);
-      force = true;
+      all = true;
     }
     dac_generation_ = pc::dac_generation();
     have_colours_ = true;
@@ -316,7 +317,7 @@ void SdlHost::update(bool force) {
   for (int y = 0; y < mode.h; ++y) {
     const uint8_t* row = s.pixels + size_t(y) * s.pitch;
     uint8_t* kept = last_.data() + size_t(y) * mode.w;
-    if (force || std::memcmp(row, kept, size_t(mode.w)) != 0) {
+    if (all || std::memcmp(row, kept, size_t(mode.w)) != 0) {
       std::memcpy(kept, row, size_t(mode.w));
       if (first < 0) first = y;
       last = y;

@@ -35,8 +35,8 @@ class SdlHost : public pc::Host {
   void delay(unsigned ms) override;
   void present() override;
 
-  // Draws the current picture now, whether or not it changed (for measurements).
-  void draw_now();
+  // Presents as if a display refresh had passed since the last frame (for measurements).
+  void present_now();
   uint64_t frames() const { return frames_; }  // frames presented so far
   SDL_Window* window() const { return window_; }
   SDL_Renderer* renderer() const { return renderer_; }
@@ -57,8 +57,8 @@ class SdlHost : public pc::Host {
   // Takes events until deadline_us (or the first input), drawing frames as they fall due.
   bool wait_until(uint64_t deadline_us, bool stop_on_input);
   void want_redraw();
-  // Draws the picture if it changed (always if force), and shows or hides the window.
-  void update(bool force);
+  // Draws the picture if it changed, and shows or hides the window.
+  void update();
   void show_window(const pc::Screen& s);
   void render();
   void drop_textures();

@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "host/sdl/png_file.h"
 
 namespace {
 
@@ -261,13 +262,10 @@ TEST_F(SdlHostTest, PrintScreenSavesAPictureAndSendsItsScanCodes) {
   std::string kept;
   old >> kept;
   EXPECT_EQ(kept, "taken");
-  std::ifstream png(dir / "tavo0002.png", std::ios::binary);
-  ASSERT_TRUE(png) << "the picture is saved under the next free name";
-  unsigned char head[24] = {};
-  png.read(reinterpret_cast<char*>(head), sizeof head);
-  EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
-  EXPECT_EQ((head[16] << 24 | head[17] << 16 | head[18] << 8 | head[19]), 320);  // width
-  EXPECT_EQ((head[20] << 24 | head[21] << 16 | head[22] << 8 | head[23]), 200);  // height
+  int w = 0, h = 0;
+  ASSERT_TRUE(test::png_size(dir / "tavo0002.png", &w, &h)) << "saved under the next free name";
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 200);
   EXPECT_FALSE(std::filesystem::exists(dir / "tavo0003.png"));
   std::filesystem::remove_all(dir);
 }
