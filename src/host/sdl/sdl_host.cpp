@@ -138,22 +138,21 @@ bool SdlHost::handle(const SDL_Event& e) {
 
 bool SdlHost::handle_key(const SDL_KeyboardEvent& k) {
   const SDL_Keysym& key = k.keysym;
-  ScanCodes codes;
-  if (k.type == SDL_KEYDOWN) {
-    bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
-    if (enter && (key.mod & KMOD_ALT)) {
-      if (!k.repeat) toggle_fullscreen();
-      return false;
-    }
-    if (key.scancode == SDL_SCANCODE_F10 && (key.mod & KMOD_CTRL)) {
-      capture(false);
-      return false;
-    }
-    if (key.scancode == SDL_SCANCODE_PRINTSCREEN && !k.repeat) save_picture();
-    codes = keyboard_.press(key.scancode, key.sym);
-  } else {
-    codes = keyboard_.release(key.scancode);
+  if (k.type == SDL_KEYUP) return post(keyboard_.release(key.scancode));
+  bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+  if (enter && (key.mod & KMOD_ALT)) {
+    if (!k.repeat) toggle_fullscreen();
+    return false;
   }
+  if (key.scancode == SDL_SCANCODE_F10 && (key.mod & KMOD_CTRL)) {
+    capture(false);
+    return false;
+  }
+  if (key.scancode == SDL_SCANCODE_PRINTSCREEN && !k.repeat) save_picture();
+  return post(keyboard_.press(key.scancode, key.sym));
+}
+
+bool SdlHost::post(const ScanCodes& codes) {
   for (int i = 0; i < codes.count; ++i) pc::post_scan_code(codes.code[i]);
   return codes.count > 0;
 }

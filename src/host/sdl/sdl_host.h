@@ -50,6 +50,7 @@ class SdlHost : public pc::Host {
   bool handle(const SDL_Event& e);
   bool handle_key(const SDL_KeyboardEvent& k);
   bool handle_button(const SDL_MouseButtonEvent& b);
+  bool post(const ScanCodes& codes);
   bool flush_motion();
   void capture(bool on);
   bool lose_focus();

@@ -1,9 +1,10 @@
 // The program in a real window on a virtual X server, typed at through XTEST.
-#include <X11/Xatom.h>
+#include <gtest/gtest.h>
+
+// After the test framework: the X headers define macros such as None and Bool.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
