@@ -216,8 +216,11 @@ TEST_F(Builder, PropertiesOverManyNumbersAndAllLevels) {
         ASSERT_GE(b->kind, 1) << "block " << i;
         ASSERT_LE(b->kind, 15) << "block " << i;
         ASSERT_EQ(b->kind, p.kind[i]) << "block " << i;
-        if (!p.dressed[i]) ASSERT_EQ(b->kind, p.tree[i]) << "undressed block " << i;
-        if (p.dressed[i]) ASSERT_NE(__builtin_popcount(b->kind), 1) << "dressed block " << i;
+        if (p.dressed[i]) {
+          ASSERT_NE(__builtin_popcount(b->kind), 1) << "dressed block " << i;
+        } else {
+          ASSERT_EQ(b->kind, p.tree[i]) << "undressed block " << i;
+        }
         untwisted[i] = turn_clockwise(b->kind, (4 - p.turns[i]) & 3);
         turned += p.turns[i] != 0;
         dressed += p.dressed[i];

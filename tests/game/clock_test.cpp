@@ -28,7 +28,7 @@ TEST_F(Clock, GameSecondsLast18TicksAnd19AfterEachMultipleOfFive) {
     int16_t seconds;
   };
   const Case cases[] = {{17, 0}, {18, 1},  {36, 1},  {37, 2},  {90, 4},
-                        {91, 5}, {109, 5}, {110, 6}, {181, 9}, {182, 10}};
+                        {91, 5}, {108, 5}, {109, 6}, {181, 9}, {182, 10}};
   int done = 0;
   for (const Case& c : cases) {
     ticks(c.ticks - done);

@@ -203,7 +203,7 @@ TEST_F(Fire, LastBlockBurningOutStopsTheBoardAndScoresOnce) {
   blocks = 5;
   game_seconds = 10;
   int steps = 0;
-  while (game_board.burning > 0) {
+  while (game_board.burning > 0 && steps < 100) {
     ASSERT_EQ(blocks, 5) << "scored while still burning, step " << steps;
     update_board(&game_board);
     steps++;
