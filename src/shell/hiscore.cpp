@@ -74,8 +74,8 @@ int16_t insert_hiscore(uint8_t* table, const HISCORE& e) {
   return 1;
 }
 
-void score_file_name(char name[16]) {
-  std::snprintf(name, 16, "TAVO%02d%02d.SCO", game_board.rows, game_board.cols);
+void score_file_name(char name[score_file_name_size]) {
+  std::snprintf(name, score_file_name_size, "TAVO%02d%02d.SCO", game_board.rows, game_board.cols);
 }
 
 // Whole transfers: a short count means the device or the file gave out.
@@ -121,7 +121,7 @@ static void create_score_file(const char* name) {
 }
 
 int open_score_file() {
-  char name[16];
+  char name[score_file_name_size];
   score_file_name(name);
   if (!pc::dos_exists(name)) create_score_file(name);
   int handle = -1;
