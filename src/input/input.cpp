@@ -147,7 +147,9 @@ void input_shutdown() {
     input_old_int15 = nullptr;
   }
   if (input_mouse_present) {
-    pc::mouse_swap_handler(input_old_mouse_mask, input_old_mouse_handler, nullptr, nullptr);
+    uint16_t mask;
+    pc::MouseHandler handler;
+    pc::mouse_swap_handler(input_old_mouse_mask, input_old_mouse_handler, &mask, &handler);
     input_old_mouse_mask = 0;
     input_old_mouse_handler = nullptr;
   }

@@ -43,8 +43,8 @@ struct VesaMode {
 };
 
 struct CardProfile {
-  bool vga = true;   // 1A00h reports an analog colour display (code 08h)
-  bool vesa = true;  // 4F00h answers with the "VESA" signature
+  bool vga = true;              // 1A00h reports an analog colour display (code 08h)
+  bool vesa = true;             // 4F00h answers with the "VESA" signature
   std::vector<VesaMode> modes;  // in the order of the VESA mode list
 };
 
@@ -63,6 +63,8 @@ struct Config {
 class Host;
 // A fresh machine: text mode 03h, default vectors, empty heap, black DAC.
 void boot(const Config& config, Host* host);
+// Takes the machine down: unmaps the windows, closes open files, frees the far heap.
+void teardown();
 Host* host();
 
 // ---------------------------------------------------------------------------------------
@@ -87,8 +89,9 @@ class Host {
   // Program text: standard output; direct console output (the terminal, else stderr).
   virtual void write_stdout(const char* s, size_t n);
   virtual void write_console(const char* s, size_t n);
-  // Console input: one key without echo; one edited line of at most max characters
-  // (returns its length). Both return -1 when the console has no more input.
+  // Console input: one key without echo; one edited line of at most max characters,
+  // echoed, stored in buf with a 0 after it (buf holds max + 1), returns its length.
+  // Both return -1 when the console has no more input.
   virtual int console_getch();
   virtual int console_read_line(char* buf, int max);
 };
@@ -97,6 +100,7 @@ class Host {
 void post_scan_code(uint8_t code);
 void post_mouse_motion(int16_t dx, int16_t dy);  // mickeys, right and down positive
 void post_mouse_button(int button, bool down);   // 0 left, 1 right
+bool input_pending();                            // posted input not yet delivered
 
 // What the adapter shows.
 struct Screen {
@@ -142,7 +146,7 @@ int dos_getch();                        // see Host::console_getch
 int dos_read_line(char* buf, int max);  // see Host::console_read_line
 void dos_delay(unsigned ms);            // a safe point
 
-IntVector dos_get_vector(uint8_t n);  // 21h/35h
+IntVector dos_get_vector(uint8_t n);          // 21h/35h
 void dos_set_vector(uint8_t n, IntVector v);  // 21h/25h
 
 // Answer to a critical error: 3 = fail the call. A handler may also end the program.
@@ -153,12 +157,12 @@ void harderr(CriticalHandler handler);
 // Files in the current directory. Handles are >= 0; -1 is failure.
 bool dos_exists(const char* name);
 bool dos_can_read_write(const char* name);
-int dos_create_new(const char* name);    // must not exist yet; read/write, others refused
-int dos_open_exclusive(const char* name);  // existing; read/write; every other opener,
-                                           // in this or another process, is refused
-int dos_open_read(const char* name);     // "rb"
-int dos_create(const char* name);        // "wb": created or emptied
-int dos_read(int handle, void* buf, unsigned n);         // bytes read, -1 on error
+int dos_create_new(const char* name);             // must not exist yet; read/write, others refused
+int dos_open_exclusive(const char* name);         // existing; read/write; every other opener,
+                                                  // in this or another process, is refused
+int dos_open_read(const char* name);              // "rb"
+int dos_create(const char* name);                 // "wb": created or emptied
+int dos_read(int handle, void* buf, unsigned n);  // bytes read, -1 on error
 int dos_write(int handle, const void* buf, unsigned n);  // bytes written, -1 on error
 bool dos_seek_start(int handle);
 bool dos_close(int handle);
@@ -199,6 +203,9 @@ uint16_t vbe_mode_info(uint16_t mode, uint8_t buf[256]);  // 4F01h
 uint16_t vbe_set_mode(uint16_t mode);                     // 4F02h
 uint16_t vbe_current_mode(uint16_t* mode);                // 4F03h
 void vbe_set_window(uint8_t window, uint16_t position);   // 4F05h, sub-function 0
+// For tests: a window's position and the number of 4F05h calls since boot.
+uint16_t vbe_window_position(uint8_t window);
+uint32_t vbe_window_moves();
 
 // A real-mode address: the adapter's windows (their segments as 4F01h reports them, and
 // A000h in mode 13h) and the tables of the BIOS (such as the VESA mode list).

@@ -1,0 +1,24 @@
+// The tavo program: takes the host options, picks a host and runs the game on it.
+#include "game/main.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/headless/run.h"
+#include "host/options.h"
+
+int main(int argc, char** argv) {
+  host::Options options;
+  std::vector<char*> rest;
+  std::string error;
+  if (!host::parse_options(argc, argv, &options, &rest, &error)) {
+    std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage);
+    return 64;
+  }
+  rest.push_back(nullptr);
+  int game_argc = int(rest.size()) - 1;
+  if (options.headless) return host::run_headless(options, tavo_main, game_argc, rest.data());
+  std::fputs("tavo: only --headless is available in this build\n", stderr);
+  return 2;
+}

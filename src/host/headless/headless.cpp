@@ -1,0 +1,100 @@
+#include "host/headless/headless.h"
+
+#include <time.h>
+
+#include <cstdio>
+
+#include "host/png.h"
+
+namespace host {
+namespace {
+// Virtual time counts thousandths of the timer's 1193182 Hz input clock, so that both a
+// millisecond and a tick (65536 input clocks) are whole numbers of units.
+constexpr uint64_t units_per_ms = 1193182;
+constexpr uint64_t units_per_tick = 65536 * 1000;
+}  // namespace
+
+HeadlessHost::HeadlessHost(Script script, HeadlessOptions options)
+    : script_(std::move(script)), options_(options) {}
+
+uint64_t HeadlessHost::ticks() {
+  return time_ / units_per_tick;
+}
+
+uint32_t HeadlessHost::time_of_day() {
+  return uint32_t((options_.clock + ticks()) % ticks_per_day);
+}
+
+bool HeadlessHost::script_done() {
+  return next_ == script_.commands.size() && (!waiting_ || ticks() >= wait_end_);
+}
+
+void HeadlessHost::pump() {
+  while (next_ < script_.commands.size()) {
+    if (waiting_) {
+      if (ticks() < wait_end_) return;
+      waiting_ = false;
+    }
+    const Command& c = script_.commands[next_++];
+    switch (c.kind) {
+      case Command::wait:
+        waiting_ = true;
+        wait_end_ = ticks() + c.ticks;
+        break;
+      case Command::scan_code:
+        pc::post_scan_code(c.code);
+        break;
+      case Command::mouse_motion:
+        pc::post_mouse_motion(c.dx, c.dy);
+        break;
+      case Command::mouse_button:
+        pc::post_mouse_button(c.button, c.down);
+        break;
+      case Command::snap:
+        snap(c);
+        break;
+    }
+  }
+}
+
+void HeadlessHost::snap(const Command& c) {
+  Picture picture;
+  std::string error;
+  if (!take_picture(&picture)) {
+    std::fprintf(stderr, "tavo: line %d: snap %s: the screen is in a text mode\n", c.line,
+                 c.file.c_str());
+  } else if (!write_png(c.file, picture, &error)) {
+    std::fprintf(stderr, "tavo: line %d: snap: %s\n", c.line, error.c_str());
+  }
+}
+
+void HeadlessHost::advance(uint64_t units) {
+  time_ += units;
+  if (ticks() > options_.max_ticks) {
+    std::fprintf(stderr, "tavo: virtual time passed %llu ticks\n",
+                 static_cast<unsigned long long>(options_.max_ticks));
+    throw pc::Exit{4};
+  }
+}
+
+void HeadlessHost::halt(bool for_key) {
+  if (for_key && script_done() && !pc::input_pending()) {
+    std::fputs("tavo: script ended while waiting for a key\n", stderr);
+    throw pc::Exit{3};
+  }
+  advance((ticks() + 1) * units_per_tick - time_);
+}
+
+void HeadlessHost::delay(unsigned ms) {
+  timespec t{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0) {
+  }
+  advance(uint64_t(ms) * units_per_ms);
+}
+
+void HeadlessHost::write_console(const char* s, size_t n) {
+  std::fwrite(s, 1, n, stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace host

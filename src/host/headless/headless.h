@@ -1,0 +1,47 @@
+// The headless host: virtual time, input from a script, snapshots as PNG files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/headless/script.h"
+#include "pc/pc.h"
+
+namespace host {
+
+struct HeadlessOptions {
+  uint64_t max_ticks = 1000000;  // a run whose virtual time passes this ends with status 4
+  uint32_t clock = 0;            // ticks since midnight at boot
+};
+
+// Virtual time moves only when the program halts or delays: a halt jumps to the next tick.
+// Script commands run at safe points until a `wait` holds the rest back. Standard output
+// goes to stdout, console output to stderr, console input comes from stdin.
+class HeadlessHost : public pc::Host {
+ public:
+  static constexpr uint32_t ticks_per_day = 1573040;
+
+  HeadlessHost(Script script, HeadlessOptions options);
+
+  uint64_t ticks() override;
+  uint32_t time_of_day() override;
+  void pump() override;
+  void halt(bool for_key) override;
+  void delay(unsigned ms) override;
+  void write_console(const char* s, size_t n) override;
+
+  bool script_done();  // every command run and no wait pending
+
+ private:
+  void advance(uint64_t units);
+  void snap(const Command& c);
+
+  Script script_;
+  HeadlessOptions options_;
+  size_t next_ = 0;
+  bool waiting_ = false;
+  uint64_t wait_end_ = 0;  // tick
+  uint64_t time_ = 0;      // virtual time in units of 1/1000 timer input clock
+};
+
+}  // namespace host

@@ -1,0 +1,40 @@
+#include "host/headless/run.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace host {
+
+int run_headless(const Options& options, Entry entry, int argc, char** argv) {
+  std::string text;
+  if (!options.script.empty()) {
+    std::ifstream in(options.script, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "tavo: cannot read script %s\n", options.script.c_str());
+      return 64;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  Script script;
+  std::string error;
+  if (!parse_script(text, &script, &error)) {
+    std::fprintf(stderr, "tavo: %s: %s\n", options.script.c_str(), error.c_str());
+    return 64;
+  }
+  HeadlessHost headless(std::move(script), options.headless_options);
+  pc::boot(options.config, &headless);
+  int status;
+  try {
+    status = entry(argc, argv);
+  } catch (const pc::Exit& e) {
+    status = e.code;
+  }
+  std::fflush(stdout);
+  pc::teardown();
+  return status;
+}
+
+}  // namespace host

@@ -1,0 +1,16 @@
+// A whole headless run of the program.
+#pragma once
+
+#include "host/options.h"
+
+namespace host {
+
+using Entry = int (*)(int argc, char** argv);
+
+// Reads and checks the script, boots the machine on a headless host, runs entry and takes
+// the machine down. Returns the exit status: the program's own, 3 when the script ended
+// while it waited for a key, 4 past --max-ticks, 64 for a script that cannot be read or
+// has a bad command (its line number on stderr).
+int run_headless(const Options& options, Entry entry, int argc, char** argv);
+
+}  // namespace host

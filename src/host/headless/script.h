@@ -1,0 +1,46 @@
+// The headless host's script: one command a line, `#` starts a comment.
+//
+//   wait N               N timer ticks of virtual time pass while the program runs
+//   key NAME...          press and release each key in turn
+//   type TEXT            the rest of the line, character by character, as `key` types it
+//   hold NAME            only the make code; release NAME: only the break code
+//   mouse DX DY          motion in mickeys, right and down positive
+//   click left|right     press and release a mouse button
+//   press left|right     release left|right: one half of a click
+//   snap FILE            the screen as shown now, as an RGB PNG
+//
+// NAME is a letter (upper case: with shift), a digit, any other printable character (typed
+// as a US keyboard types it), or one of: space enter backspace tab escape up down left
+// right home end pgup pgdn ins del f1..f12 kp0..kp9 kpdot kpplus kpminus kpstar kpslash
+// kpenter lshift rshift. `#` can be typed only with `type`, where the whole rest of the
+// line is text. `release left` and `release right` release the arrow key when that key is
+// held by `hold` and the mouse button is not pressed, else the mouse button.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Command {
+  enum Kind { wait, scan_code, mouse_motion, mouse_button, snap };
+  Command(Kind k, int at) : kind(k), line(at) {}
+  Kind kind;
+  int line;                // in the script text, from 1
+  uint32_t ticks = 0;      // wait
+  uint8_t code = 0;        // scan_code
+  int16_t dx = 0, dy = 0;  // mouse_motion
+  int button = 0;          // mouse_button: 0 left, 1 right
+  bool down = false;       // mouse_button
+  std::string file;        // snap
+};
+
+struct Script {
+  std::vector<Command> commands;
+};
+
+// Parses the whole text. On a bad command returns false with *error = "line N: ...".
+bool parse_script(const std::string& text, Script* script, std::string* error);
+
+}  // namespace host

@@ -1,0 +1,26 @@
+// The host options of the tavo program: arguments that start with "--".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/headless/headless.h"
+#include "pc/pc.h"
+
+namespace host {
+
+struct Options {
+  bool headless = false;
+  std::string script;  // --script=FILE
+  HeadlessOptions headless_options;
+  pc::Config config;
+};
+
+extern const char* const usage;  // one line, ending in a newline
+
+// Takes every argument that starts with "--" out of argv (argv[0] stays); the rest keep
+// their order in *rest, for the game. False with *error on an unknown or bad option.
+bool parse_options(int argc, char** argv, Options* options, std::vector<char*>* rest,
+                   std::string* error);
+
+}  // namespace host

@@ -1,0 +1,60 @@
+#include "host/png.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+#include "pc/pc.h"
+
+namespace host {
+
+bool take_picture(Picture* picture) {
+  pc::Screen s = pc::screen();
+  if (!s.graphics) return false;
+  uint8_t dac[768];
+  pc::dac_read_all(dac);
+  uint8_t rgb8[768];
+  for (int i = 0; i < 768; ++i) rgb8[i] = uint8_t((dac[i] << 2) | (dac[i] >> 4));
+  picture->width = s.width;
+  picture->height = s.height;
+  picture->rgb.resize(size_t(s.width) * s.height * 3);
+  uint8_t* out = picture->rgb.data();
+  for (int y = 0; y < s.height; ++y) {
+    const uint8_t* row = s.pixels + size_t(y) * s.pitch;
+    for (int x = 0; x < s.width; ++x, out += 3) {
+      const uint8_t* c = rgb8 + row[x] * 3;
+      out[0] = c[0];
+      out[1] = c[1];
+      out[2] = c[2];
+    }
+  }
+  return true;
+}
+
+bool write_png(const std::string& path, const Picture& picture, std::string* error) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    *error = "cannot create " + path;
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = false;
+  if (info && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height; ++y)
+      png_write_row(png, picture.rgb.data() + size_t(y) * picture.width * 3);
+    png_write_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) *error = "cannot write " + path;
+  return ok;
+}
+
+}  // namespace host

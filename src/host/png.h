@@ -1,0 +1,22 @@
+// Pictures of the emulated screen and their PNG files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows top to bottom
+};
+
+// The current graphics mode through the DAC, each 6-bit component widened to 8 bits as
+// (v << 2) | (v >> 4). False in a text mode.
+bool take_picture(Picture* picture);
+
+// Writes an 8-bit RGB PNG. On failure returns false with a message in *error.
+bool write_png(const std::string& path, const Picture& picture, std::string* error);
+
+}  // namespace host

@@ -1,0 +1,217 @@
+#include "host/sdl/keys.h"
+
+namespace sdlhost {
+
+namespace {
+
+struct Position {
+  SDL_Scancode sc;
+  PcKey key;
+};
+
+// Every key of the PC keyboard by where it sits.
+constexpr Position positions[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01},
+    {SDL_SCANCODE_1, 0x02},
+    {SDL_SCANCODE_2, 0x03},
+    {SDL_SCANCODE_3, 0x04},
+    {SDL_SCANCODE_4, 0x05},
+    {SDL_SCANCODE_5, 0x06},
+    {SDL_SCANCODE_6, 0x07},
+    {SDL_SCANCODE_7, 0x08},
+    {SDL_SCANCODE_8, 0x09},
+    {SDL_SCANCODE_9, 0x0A},
+    {SDL_SCANCODE_0, 0x0B},
+    {SDL_SCANCODE_MINUS, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0x0D},
+    {SDL_SCANCODE_BACKSPACE, 0x0E},
+    {SDL_SCANCODE_TAB, 0x0F},
+    {SDL_SCANCODE_Q, 0x10},
+    {SDL_SCANCODE_W, 0x11},
+    {SDL_SCANCODE_E, 0x12},
+    {SDL_SCANCODE_R, 0x13},
+    {SDL_SCANCODE_T, 0x14},
+    {SDL_SCANCODE_Y, 0x15},
+    {SDL_SCANCODE_U, 0x16},
+    {SDL_SCANCODE_I, 0x17},
+    {SDL_SCANCODE_O, 0x18},
+    {SDL_SCANCODE_P, 0x19},
+    {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B},
+    {SDL_SCANCODE_RETURN, 0x1C},
+    {SDL_SCANCODE_LCTRL, 0x1D},
+    {SDL_SCANCODE_A, 0x1E},
+    {SDL_SCANCODE_S, 0x1F},
+    {SDL_SCANCODE_D, 0x20},
+    {SDL_SCANCODE_F, 0x21},
+    {SDL_SCANCODE_G, 0x22},
+    {SDL_SCANCODE_H, 0x23},
+    {SDL_SCANCODE_J, 0x24},
+    {SDL_SCANCODE_K, 0x25},
+    {SDL_SCANCODE_L, 0x26},
+    {SDL_SCANCODE_SEMICOLON, 0x27},
+    {SDL_SCANCODE_APOSTROPHE, 0x28},
+    {SDL_SCANCODE_GRAVE, 0x29},
+    {SDL_SCANCODE_LSHIFT, 0x2A},
+    {SDL_SCANCODE_BACKSLASH, 0x2B},
+    {SDL_SCANCODE_NONUSHASH, 0x2B},  // the ISO key left of Enter
+    {SDL_SCANCODE_Z, 0x2C},
+    {SDL_SCANCODE_X, 0x2D},
+    {SDL_SCANCODE_C, 0x2E},
+    {SDL_SCANCODE_V, 0x2F},
+    {SDL_SCANCODE_B, 0x30},
+    {SDL_SCANCODE_N, 0x31},
+    {SDL_SCANCODE_M, 0x32},
+    {SDL_SCANCODE_COMMA, 0x33},
+    {SDL_SCANCODE_PERIOD, 0x34},
+    {SDL_SCANCODE_SLASH, 0x35},
+    {SDL_SCANCODE_RSHIFT, 0x36},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+    {SDL_SCANCODE_LALT, 0x38},
+    {SDL_SCANCODE_SPACE, 0x39},
+    {SDL_SCANCODE_CAPSLOCK, 0x3A},
+    {SDL_SCANCODE_F1, 0x3B},
+    {SDL_SCANCODE_F2, 0x3C},
+    {SDL_SCANCODE_F3, 0x3D},
+    {SDL_SCANCODE_F4, 0x3E},
+    {SDL_SCANCODE_F5, 0x3F},
+    {SDL_SCANCODE_F6, 0x40},
+    {SDL_SCANCODE_F7, 0x41},
+    {SDL_SCANCODE_F8, 0x42},
+    {SDL_SCANCODE_F9, 0x43},
+    {SDL_SCANCODE_F10, 0x44},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+    {SDL_SCANCODE_SCROLLLOCK, 0x46},
+    {SDL_SCANCODE_KP_7, 0x47},
+    {SDL_SCANCODE_KP_8, 0x48},
+    {SDL_SCANCODE_KP_9, 0x49},
+    {SDL_SCANCODE_KP_MINUS, 0x4A},
+    {SDL_SCANCODE_KP_4, 0x4B},
+    {SDL_SCANCODE_KP_5, 0x4C},
+    {SDL_SCANCODE_KP_6, 0x4D},
+    {SDL_SCANCODE_KP_PLUS, 0x4E},
+    {SDL_SCANCODE_KP_1, 0x4F},
+    {SDL_SCANCODE_KP_2, 0x50},
+    {SDL_SCANCODE_KP_3, 0x51},
+    {SDL_SCANCODE_KP_0, 0x52},
+    {SDL_SCANCODE_KP_PERIOD, 0x53},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x56},  // the ISO key right of left shift
+    {SDL_SCANCODE_F11, 0x57},
+    {SDL_SCANCODE_F12, 0x58},
+    // The grey keys.
+    {SDL_SCANCODE_KP_ENTER, key_e0 | 0x1C},
+    {SDL_SCANCODE_RCTRL, key_e0 | 0x1D},
+    {SDL_SCANCODE_KP_DIVIDE, key_e0 | 0x35},
+    {SDL_SCANCODE_RALT, key_e0 | 0x38},
+    {SDL_SCANCODE_HOME, key_e0 | 0x47},
+    {SDL_SCANCODE_UP, key_e0 | 0x48},
+    {SDL_SCANCODE_PAGEUP, key_e0 | 0x49},
+    {SDL_SCANCODE_LEFT, key_e0 | 0x4B},
+    {SDL_SCANCODE_RIGHT, key_e0 | 0x4D},
+    {SDL_SCANCODE_END, key_e0 | 0x4F},
+    {SDL_SCANCODE_DOWN, key_e0 | 0x50},
+    {SDL_SCANCODE_PAGEDOWN, key_e0 | 0x51},
+    {SDL_SCANCODE_INSERT, key_e0 | 0x52},
+    {SDL_SCANCODE_DELETE, key_e0 | 0x53},
+    {SDL_SCANCODE_LGUI, key_e0 | 0x5B},
+    {SDL_SCANCODE_RGUI, key_e0 | 0x5C},
+    {SDL_SCANCODE_APPLICATION, key_e0 | 0x5D},
+    {SDL_SCANCODE_PRINTSCREEN, key_print},
+    {SDL_SCANCODE_PAUSE, key_pause},
+};
+
+struct PositionTable {
+  PcKey key[SDL_NUM_SCANCODES] = {};
+  constexpr PositionTable() {
+    for (const Position& p : positions) key[p.sc] = p.key;
+  }
+};
+constexpr PositionTable position_table;
+
+// The keys whose label decides: the character keys of the main block.
+bool is_character_key(PcKey key) {
+  return (key >= 0x02 && key <= 0x0D) || (key >= 0x10 && key <= 0x1B) ||
+         (key >= 0x1E && key <= 0x29) || (key >= 0x2B && key <= 0x35) || key == 0x56;
+}
+
+PcKey key_labelled(SDL_Keycode label) {
+  // Where each letter sits on the layout that the scan-code tables assume.
+  static constexpr uint8_t letters[26] = {
+      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
+  };
+  if (label >= SDLK_a && label <= SDLK_z) return letters[label - SDLK_a];
+  if (label >= SDLK_1 && label <= SDLK_9) return static_cast<PcKey>(0x02 + (label - SDLK_1));
+  if (label == SDLK_0) return 0x0B;
+  return key_none;
+}
+
+void add(ScanCodes& s, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t b : bytes) s.code[s.count++] = b;
+}
+
+}  // namespace
+
+PcKey key_at(SDL_Scancode sc) {
+  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return key_none;
+  return position_table.key[sc];
+}
+
+PcKey pc_key(SDL_Scancode sc, SDL_Keycode label) {
+  PcKey key = key_at(sc);
+  if (!is_character_key(key)) return key;
+  PcKey labelled = key_labelled(label);
+  return labelled != key_none ? labelled : key;
+}
+
+ScanCodes make_codes(PcKey key) {
+  ScanCodes s;
+  if (key == key_pause) {
+    add(s, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5});
+  } else if (key == key_print) {
+    add(s, {0xE0, 0x2A, 0xE0, 0x37});
+  } else if (key != key_none) {
+    if (key & key_e0) add(s, {0xE0});
+    add(s, {static_cast<uint8_t>(key & 0x7F)});
+  }
+  return s;
+}
+
+ScanCodes break_codes(PcKey key) {
+  ScanCodes s;
+  if (key == key_pause || key == key_none) return s;  // Pause sends all on the press
+  if (key == key_print) {
+    add(s, {0xE0, 0xB7, 0xE0, 0xAA});
+  } else {
+    if (key & key_e0) add(s, {0xE0});
+    add(s, {static_cast<uint8_t>((key & 0x7F) | 0x80)});
+  }
+  return s;
+}
+
+ScanCodes Keyboard::press(SDL_Scancode sc, SDL_Keycode label) {
+  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return {};
+  PcKey& held = held_[sc];
+  if (held == key_pause) return {};  // Pause does not repeat
+  if (held == key_none) held = pc_key(sc, label);
+  return make_codes(held);
+}
+
+ScanCodes Keyboard::release(SDL_Scancode sc) {
+  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return {};
+  PcKey key = held_[sc];
+  held_[sc] = key_none;
+  return break_codes(key);
+}
+
+std::vector<uint8_t> Keyboard::release_all() {
+  std::vector<uint8_t> out;
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    if (held_[sc] == key_none) continue;
+    ScanCodes s = release(static_cast<SDL_Scancode>(sc));
+    out.insert(out.end(), s.code, s.code + s.count);
+  }
+  return out;
+}
+
+}  // namespace sdlhost

@@ -1,0 +1,98 @@
+// The player's window: the emulated PC's screen, keyboard, mouse and clock on SDL2.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/sdl/keys.h"
+#include "host/sdl/view.h"
+#include "pc/pc.h"
+
+namespace sdlhost {
+
+struct Options {
+  int scale = 0;  // first window size in display sizes; 0: as large as fits the desktop
+  bool fullscreen = false;
+};
+
+class SdlHost : public pc::Host {
+ public:
+  // The window, hidden until the adapter shows a graphics mode. Null when no display can
+  // be opened, with the reason in *error.
+  static std::unique_ptr<SdlHost> open(const Options& options, std::string* error);
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  uint64_t ticks() override;
+  uint32_t time_of_day() override;
+  void pump() override;
+  void halt(bool for_key) override;
+  void delay(unsigned ms) override;
+  void present() override;
+
+  // Presents as if a display refresh had passed since the last frame (for measurements).
+  void present_now();
+  uint64_t frames() const { return frames_; }  // frames presented so far
+  SDL_Window* window() const { return window_; }
+  SDL_Renderer* renderer() const { return renderer_; }
+  bool captured() const { return captured_; }
+  Rect place() const { return place_; }  // where the last frame went in the window
+
+ private:
+  SdlHost(const Options& options, SDL_Window* window, SDL_Renderer* renderer);
+  uint64_t now_us() const;
+  // One event; true when it gave the machine input.
+  bool handle(const SDL_Event& e);
+  bool handle_key(const SDL_KeyboardEvent& k);
+  bool handle_button(const SDL_MouseButtonEvent& b);
+  bool post(const ScanCodes& codes);
+  bool flush_motion();
+  void capture(bool on);
+  bool lose_focus();
+  void toggle_fullscreen();
+  // Takes events until deadline_us (or the first input), drawing frames as they fall due.
+  bool wait_until(uint64_t deadline_us, bool stop_on_input);
+  void want_redraw();
+  // Draws the picture if it changed, and shows or hides the window.
+  void update();
+  void show_window(const pc::Screen& s);
+  void render();
+  void drop_textures();
+  void save_picture();
+
+  Options options_;
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  bool targets_ = false;             // the renderer can draw into textures
+  int max_texture_ = 0;              // 0: no limit
+  SDL_Texture* source_ = nullptr;    // the mode's pixels, drawn with sharp pixels
+  SDL_Texture* enlarged_ = nullptr;  // the source times whole factors, drawn smoothly
+  bool enlarged_stale_ = true;
+  Size mode_;
+  Size enlarged_size_;
+  Rect place_;  // where the last frame went in the window
+  bool shown_ = false;
+  uint64_t start_us_;
+  uint64_t last_pump_us_ = 0;
+  uint64_t frame_us_;           // one display refresh
+  uint64_t next_frame_us_ = 0;  // no frame before this
+  bool frame_waiting_ = false;  // a frame was put off until next_frame_us_
+  bool redraw_ = true;          // the window needs the picture again
+  uint32_t mode_generation_ = 0;
+  uint32_t dac_generation_ = 0;
+  bool have_colours_ = false;
+  uint32_t colours_[256] = {};  // the DAC as texture pixels
+  std::vector<uint8_t> last_;   // the pixels of the last frame
+  uint64_t frames_ = 0;
+  Keyboard keyboard_;
+  bool captured_ = false;
+  bool buttons_down_[2] = {};        // as the machine was told
+  int motion_x_ = 0, motion_y_ = 0;  // pointer motion not yet posted
+};
+
+}  // namespace sdlhost

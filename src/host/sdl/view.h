@@ -1,0 +1,44 @@
+// What the window shows and when: the picture's shape and scale, and the timer's clock.
+#pragma once
+
+#include <cstdint>
+
+namespace sdlhost {
+
+struct Size {
+  int w = 0, h = 0;
+  bool operator==(const Size&) const = default;
+};
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// A mode's aspect fields: the relative width and height of one pixel on a 4:3 screen.
+struct Aspect {
+  int x, y;
+};
+Aspect mode_aspect(Size mode);  // 4 x height, 3 x width
+
+// The picture at its physical shape where its smaller pixel side is one window pixel.
+Size display_size(Size mode);
+
+// The window's first size: scale times the display size; scale 0 takes the largest whole
+// scale that fits the desktop, and a picture too big for it shrinks to the largest fitting
+// size of its shape.
+Size first_window_size(Size mode, int scale, Size desktop);
+
+// The picture's place in a window: as large as fits, at its shape, centred.
+Rect letterbox(Size display, Size window);
+
+// The whole factors by which the picture is first enlarged with sharp pixels, before the
+// smooth scale to its place: the least that reach the place, within max_texture.
+Size prescale(Size mode, Size place, int max_texture);
+
+// The timer: 1193182 / 65536 ticks a second.
+uint64_t ticks_at(uint64_t us);       // ticks that have fallen due after us microseconds
+uint64_t tick_due_us(uint64_t tick);  // the first microsecond at which tick has fallen due
+// The BIOS count of ticks since midnight for a local time of day in milliseconds.
+uint32_t ticks_of_day(uint32_t ms);
+
+}  // namespace sdlhost

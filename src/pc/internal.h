@@ -1,0 +1,32 @@
+// State shared by the parts of the emulated PC. Not for use outside src/pc.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/pc.h"
+
+namespace pc::detail {
+
+// The first megabyte of the real-mode address space (plus the 64 KB above it), so that
+// every segment:offset pair has a home. The adapter's windows are mapped into it.
+constexpr uint32_t real_size = 0x110000;
+uint8_t* real_base();
+
+constexpr uint16_t rom_seg = 0xC000;     // video BIOS tables: the VESA mode list
+constexpr uint16_t sysrom_seg = 0xF000;  // system BIOS tables: the configuration table
+
+const Config& config();
+
+// Parts of boot() and teardown() kept beside the state they own.
+void video_boot();
+void video_teardown();
+void dos_boot();
+void dos_teardown();
+void heap_boot();
+void heap_teardown();
+
+// Glyph tables of the video BIOS.
+const uint8_t* rom_font_8x8();   // 128 glyphs of 8 bytes
+const uint8_t* rom_font_8x14();  // 256 glyphs of 14 bytes
+
+}  // namespace pc::detail

@@ -1,0 +1,114 @@
+#include "fixture.h"
+#include "model.h"
+
+namespace {
+
+using namespace gfxtest;
+
+class GfxChars : public GfxTest {
+ protected:
+  void SetUp() override {
+    boot();
+    ASSERT_EQ(gfx_init_system(), 1);
+    ASSERT_NE(gfx_use_mode(0), nullptr);
+    ASSERT_NE(gfx_use_font(0), nullptr);
+  }
+};
+
+struct Increment {
+  RMW_TABLE t;
+  Increment() {
+    for (int v = 0; v < 256; v++) t[v] = uint8_t(v + 1);
+  }
+};
+
+TEST_F(GfxChars, InkOnlyOverTheBackground) {
+  gfx_set_screen(4);
+  gfx_set_block(20, 40, 10, 30, 6);
+  Picture want = Picture::of_screen();
+  gfx_set_char(24, 20, 'A', 15);
+  gfx_set_char(100, 100, ' ', 15);
+  model_rom_char(want, pc::bios_font(0x03) + 8 * 'A', 8, 24, 20, paint(15));
+  EXPECT_TRUE(same_picture(want, Picture::of_screen()));
+  int ink = 0;
+  for (uint8_t v : want.pixels) ink += v == 15;
+  EXPECT_GT(ink, 8);  // the glyph has strokes, and the cell between them kept its colour
+  EXPECT_LT(ink, 49);
+}
+
+TEST_F(GfxChars, TallFontAndRmw) {
+  ASSERT_NE(gfx_use_font(1), nullptr);
+  gfx_set_screen(0);
+  for (int16_t x = 0; x < 320; x++) gfx_set_vline(x, 0, 199, uint8_t(x));
+  Picture want = Picture::of_screen();
+  Increment inc;
+  gfx_rmw_char(50, 40, 'W', inc.t);
+  gfx_frmw_char(60, 14, 0xDB, inc.t);
+  gfx_fset_char(300, 199, 0xB1, 9);
+  model_rom_char(want, pc::bios_font(0x02) + 14 * 'W', 14, 50, 40, through(inc.t));
+  model_rom_char(want, pc::bios_font(0x02) + 14 * 0xDB, 14, 60, 14, through(inc.t));
+  model_rom_char(want, pc::bios_font(0x02) + 14 * 0xB1, 14, 300, 199, paint(9));
+  EXPECT_TRUE(same_picture(want, Picture::of_screen()));
+}
+
+// The whole cell, the column right of it and the reference row included, must be inside.
+TEST_F(GfxChars, WholeCellOrNothing) {
+  const struct {
+    int16_t x, y;
+    bool drawn;
+  } cases[] = {{311, 100, true}, {312, 100, false}, {0, 8, true},    {0, 7, false},
+               {-1, 100, false}, {5, 199, true},    {5, 200, false}, {5, 32767, false}};
+  Increment inc;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    for (int form = 0; form < 2; form++) {
+      gfx_set_screen(0);
+      Picture want(320, 200);
+      if (c.drawn) model_rom_char(want, pc::bios_font(0x03) + 8 * 'M', 8, c.x, c.y, paint(1));
+      if (form == 0)
+        gfx_set_char(c.x, c.y, 'M', 1);
+      else
+        gfx_rmw_char(c.x, c.y, 'M', inc.t);
+      EXPECT_TRUE(same_picture(want, Picture::of_screen()));
+    }
+  }
+}
+
+TEST_F(GfxChars, CodesWithoutGlyphDrawNothing) {
+  gfx_set_screen(2);
+  const Picture want = Picture::of_screen();
+  Increment inc;
+  for (int code : {128, 200, 255}) {
+    gfx_set_char(40, 40, uint8_t(code), 1);
+    gfx_fset_char(40, 40, uint8_t(code), 1);
+    gfx_rmw_char(40, 40, uint8_t(code), inc.t);
+    gfx_frmw_char(40, 40, uint8_t(code), inc.t);
+  }
+  EXPECT_TRUE(same_picture(want, Picture::of_screen()));
+}
+
+// A font read from a file with glyphs wider than one byte: every row starts on a fresh
+// byte and the bits beyond the glyph width are not drawn.
+TEST_F(GfxChars, WideGlyphRowsStartOnFreshBytes) {
+  GFX_FONT_NODE* node = gfx_new_font();
+  ASSERT_NE(node, nullptr);
+  static const uint8_t glyph[] = {0xFF, 0xFF, 0x80, 0x70, 0x81, 0x00};  // 10 wide, 3 rows
+  node->in_rom = 1;
+  node->font.glyph_width = 10;
+  node->font.cell_width = 12;
+  node->font.glyph_height = 3;
+  node->font.cell_height = 4;
+  node->font.glyph_map[4] = 0x0001;  // code 79
+  node->font.glyph_data = glyph;
+  ASSERT_NE(gfx_use_font(node->font.number), nullptr);
+  gfx_set_screen(0);
+  gfx_set_char(10, 20, 79, 1);
+  Picture want(320, 200);
+  for (int c = 0; c < 10; c++) want.at(10 + c, 16) = 1;
+  want.at(10, 17) = 1;
+  want.at(19, 17) = 1;
+  want.at(10, 18) = want.at(17, 18) = 1;
+  EXPECT_TRUE(same_picture(want, Picture::of_screen()));
+}
+
+}  // namespace

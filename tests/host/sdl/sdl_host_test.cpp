@@ -1,0 +1,338 @@
+// The window host on SDL's display-less driver: the picture is read back from the
+// renderer, input goes through the emulated PC to handlers installed here.
+#include "host/sdl/sdl_host.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "host/sdl/png_file.h"
+
+namespace {
+
+std::vector<int> scan_codes;
+void record_scan_code(pc::Regs& r) {
+  if ((r.ax >> 8) == 0x4F) scan_codes.push_back(r.ax & 0xFF);
+  r.carry = false;
+}
+
+std::vector<uint16_t> mouse_events;
+void record_mouse_event(uint16_t mask) {
+  mouse_events.push_back(mask);
+}
+
+void set_dac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
+  pc::outp(0x3C8, index);
+  pc::outp(0x3C9, r);
+  pc::outp(0x3C9, g);
+  pc::outp(0x3C9, b);
+}
+
+class SdlHostTest : public testing::Test {
+ protected:
+  void SetUp() override { open({}); }
+  void TearDown() override { close(); }
+
+  void open(sdlhost::Options options) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string error;
+    host_ = sdlhost::SdlHost::open(options, &error);
+    ASSERT_TRUE(host_) << error;
+    pc::boot(pc::Config{}, host_.get());
+    scan_codes.clear();
+    mouse_events.clear();
+    pc::dos_set_vector(0x15, record_scan_code);
+    uint16_t old_mask;
+    pc::MouseHandler old_handler;
+    pc::mouse_swap_handler(0x1F, record_mouse_event, &old_mask, &old_handler);
+  }
+  void close() {
+    if (!host_) return;
+    pc::teardown();
+    host_.reset();
+  }
+
+  // Mode 13h: the left half colour 1, the right half colour 2, row 100 colour 3.
+  void draw_halves() {
+    pc::bios_set_mode(0x13);
+    uint8_t* screen = pc::real_ptr(0xA000, 0);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) screen[y * 320 + x] = y == 100 ? 3 : x < 160 ? 1 : 2;
+    }
+    set_dac(1, 63, 0, 0);
+    set_dac(2, 0, 32, 1);
+    set_dac(3, 63, 63, 63);
+  }
+
+  uint32_t pixel(int x, int y) {
+    SDL_Rect r{x, y, 1, 1};
+    uint32_t p = 0;
+    EXPECT_EQ(SDL_RenderReadPixels(host_->renderer(), &r, SDL_PIXELFORMAT_ARGB8888, &p, 4), 0)
+        << SDL_GetError();
+    return p & 0xFFFFFF;
+  }
+
+  bool hidden() { return SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_HIDDEN; }
+
+  void push_key(SDL_Scancode sc, SDL_Keycode sym, bool down, uint16_t mod = 0,
+                bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  }
+  void push_button(uint8_t button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+  }
+  void push_motion(int dx, int dy) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    SDL_PushEvent(&e);
+  }
+  void push_window_event(uint8_t event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+  }
+  // Lets the machine take what was pushed: a halt ends at the first input.
+  void deliver() { pc::halt(); }
+
+  // Waits out the display refresh so that the next present() may draw.
+  void next_refresh() { SDL_Delay(25); }
+
+  std::unique_ptr<sdlhost::SdlHost> host_;
+};
+
+TEST_F(SdlHostTest, ShowsTheModeThroughTheDacAtFourToThree) {
+  draw_halves();
+  pc::safe_point();
+  int w, h;
+  SDL_GetWindowSize(host_->window(), &w, &h);
+  // The display-less desktop is 1024x768: three times 320x240 fits.
+  EXPECT_EQ(w, 960);
+  EXPECT_EQ(h, 720);
+  EXPECT_EQ(host_->place(), (sdlhost::Rect{0, 0, 960, 720}));
+  EXPECT_EQ(pixel(10, 10), 0xFF0000u);
+  EXPECT_EQ(pixel(950, 710), 0x0082 * 0x100u + 0x04u);  // 6-bit 32 and 1 widen to 130 and 4
+  // Tall pixels: mode row 100 covers window rows 360 to 363 of 3.6 rows a pixel.
+  EXPECT_EQ(pixel(100, 361), 0xFFFFFFu);
+  EXPECT_EQ(pixel(100, 356), 0xFF0000u);
+  EXPECT_EQ(pixel(100, 367), 0xFF0000u);
+}
+
+TEST_F(SdlHostTest, LetterboxesAResizedWindow) {
+  draw_halves();
+  pc::safe_point();
+  SDL_SetWindowSize(host_->window(), 1200, 600);
+  next_refresh();
+  pc::halt();  // takes the resize and redraws
+  EXPECT_EQ(host_->place(), (sdlhost::Rect{200, 0, 800, 600}));
+  EXPECT_EQ(pixel(100, 200), 0x000000u);   // bar
+  EXPECT_EQ(pixel(1100, 200), 0x000000u);  // bar
+  EXPECT_EQ(pixel(210, 200), 0xFF0000u);
+  EXPECT_EQ(pixel(990, 200), 0x008204u);
+  EXPECT_EQ(pixel(600, 301), 0xFFFFFFu);  // row 100 at three window rows a pixel
+}
+
+TEST_F(SdlHostTest, PresentsOnlyChangesAndAtMostOncePerRefresh) {
+  draw_halves();
+  pc::safe_point();
+  next_refresh();
+  pc::halt();  // the window's own events after it was shown may ask for a redraw
+  uint64_t frames = host_->frames();
+  ASSERT_GE(frames, 1u);
+
+  next_refresh();
+  pc::safe_point();
+  EXPECT_EQ(host_->frames(), frames) << "nothing changed";
+
+  set_dac(1, 63, 0, 0);  // a DAC write that changes no colour
+  next_refresh();
+  pc::safe_point();
+  EXPECT_EQ(host_->frames(), frames);
+
+  pc::real_ptr(0xA000, 0)[0] = 2;
+  pc::safe_point();
+  EXPECT_EQ(host_->frames(), frames + 1) << "a changed pixel";
+  EXPECT_EQ(pixel(0, 0), 0x008204u);
+
+  set_dac(1, 0, 0, 63);
+  pc::safe_point();
+  EXPECT_EQ(host_->frames(), frames + 1) << "within one refresh of the last frame";
+  pc::halt();  // the put-off frame is drawn while halting
+  EXPECT_EQ(host_->frames(), frames + 2);
+  EXPECT_EQ(pixel(10, 10), 0x0000FFu);
+}
+
+TEST_F(SdlHostTest, WindowShownOnlyInGraphicsModes) {
+  pc::safe_point();
+  EXPECT_TRUE(hidden()) << "text mode after boot";
+  draw_halves();
+  pc::safe_point();
+  EXPECT_FALSE(hidden());
+  pc::bios_set_mode(0x03);
+  pc::safe_point();
+  EXPECT_TRUE(hidden());
+}
+
+TEST_F(SdlHostTest, ScaleAndFullscreenOptions) {
+  close();
+  open({2, false});
+  draw_halves();
+  pc::safe_point();
+  int w, h;
+  SDL_GetWindowSize(host_->window(), &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  EXPECT_FALSE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN);
+
+  close();
+  open({0, true});
+  draw_halves();
+  pc::safe_point();
+  EXPECT_TRUE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN);
+}
+
+TEST_F(SdlHostTest, KeysReachTheKeyboardInterceptAsScanCodes) {
+  push_key(SDL_SCANCODE_UP, SDLK_UP, true);
+  push_key(SDL_SCANCODE_UP, SDLK_UP, true, 0, true);  // typematic repeat
+  push_key(SDL_SCANCODE_UP, SDLK_UP, false);
+  push_key(SDL_SCANCODE_Q, SDLK_a, true);  // a layout with A where Q is
+  deliver();
+  EXPECT_EQ(scan_codes, (std::vector<int>{0xE0, 0x48, 0xE0, 0x48, 0xE0, 0xC8, 0x1E}));
+}
+
+TEST_F(SdlHostTest, HostShortcutsNeverReachTheGame) {
+  draw_halves();
+  pc::safe_point();
+  push_key(SDL_SCANCODE_LALT, SDLK_LALT, true, KMOD_LALT);
+  push_key(SDL_SCANCODE_RETURN, SDLK_RETURN, true, KMOD_LALT);
+  push_key(SDL_SCANCODE_RETURN, SDLK_RETURN, false, KMOD_LALT);
+  push_key(SDL_SCANCODE_LALT, SDLK_LALT, false);
+  deliver();
+  EXPECT_EQ(scan_codes, (std::vector<int>{0x38, 0xB8}));
+  EXPECT_TRUE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN);
+
+  scan_codes.clear();
+  push_key(SDL_SCANCODE_RETURN, SDLK_RETURN, true, KMOD_RALT);
+  push_key(SDL_SCANCODE_RETURN, SDLK_RETURN, false);
+  deliver();
+  EXPECT_FALSE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN) << "toggled back";
+
+  push_button(SDL_BUTTON_LEFT, true);
+  push_key(SDL_SCANCODE_F10, SDLK_F10, true, KMOD_LCTRL);
+  push_key(SDL_SCANCODE_F10, SDLK_F10, false, KMOD_LCTRL);
+  deliver();
+  EXPECT_FALSE(host_->captured()) << "Ctrl+F10 lets the pointer go";
+  EXPECT_TRUE(scan_codes.empty());
+}
+
+TEST_F(SdlHostTest, PrintScreenSavesAPictureAndSendsItsScanCodes) {
+  auto dir = std::filesystem::temp_directory_path() / ("tavo-sdl-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  { std::ofstream(dir / "tavo0001.png") << "taken"; }  // an earlier picture stays
+  draw_halves();
+  pc::safe_point();
+  push_key(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, true);
+  push_key(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, true, 0, true);  // no second picture
+  push_key(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, false);
+  deliver();
+  std::filesystem::current_path(cwd);
+
+  EXPECT_EQ(scan_codes, (std::vector<int>{0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0x2A, 0xE0, 0x37, 0xE0,
+                                          0xB7, 0xE0, 0xAA}));
+  std::ifstream old(dir / "tavo0001.png");
+  std::string kept;
+  old >> kept;
+  EXPECT_EQ(kept, "taken");
+  int w = 0, h = 0;
+  ASSERT_TRUE(test::png_size(dir / "tavo0002.png", &w, &h)) << "saved under the next free name";
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 200);
+  EXPECT_FALSE(std::filesystem::exists(dir / "tavo0003.png"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(SdlHostTest, TheCapturingClickIsNotPassedOn) {
+  draw_halves();
+  pc::safe_point();
+  push_motion(5, 5);  // not captured yet: no mickeys
+  push_button(SDL_BUTTON_LEFT, true);
+  push_button(SDL_BUTTON_LEFT, false);
+  deliver();
+  EXPECT_TRUE(host_->captured());
+  EXPECT_TRUE(mouse_events.empty());
+
+  push_motion(7, -3);
+  push_motion(5, 1);
+  push_button(SDL_BUTTON_RIGHT, true);
+  push_motion(-2, 0);
+  push_button(SDL_BUTTON_RIGHT, false);
+  push_button(SDL_BUTTON_MIDDLE, true);
+  deliver();
+  // Motion before a button is posted before it, one mickey per window pixel.
+  EXPECT_EQ(mouse_events, (std::vector<uint16_t>{0x01, 0x08, 0x01, 0x10}));
+  int16_t dx, dy;
+  pc::mouse_motion(&dx, &dy);
+  EXPECT_EQ(dx, 10);
+  EXPECT_EQ(dy, -2);
+}
+
+TEST_F(SdlHostTest, LosingFocusLetsGoOfPointerButtonsAndKeys) {
+  draw_halves();
+  pc::safe_point();
+  push_button(SDL_BUTTON_LEFT, true);  // captures
+  push_button(SDL_BUTTON_LEFT, false);
+  push_button(SDL_BUTTON_LEFT, true);
+  push_key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+  deliver();
+  ASSERT_EQ(mouse_events, (std::vector<uint16_t>{0x02}));
+  ASSERT_EQ(scan_codes, (std::vector<int>{0x2A}));
+
+  push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  push_button(SDL_BUTTON_LEFT, false);  // arrives after the pointer was let go
+  push_key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+  deliver();
+  EXPECT_FALSE(host_->captured());
+  EXPECT_EQ(mouse_events, (std::vector<uint16_t>{0x02, 0x04}));
+  EXPECT_EQ(scan_codes, (std::vector<int>{0x2A, 0xAA}));
+}
+
+TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithStatusZero) {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  try {
+    pc::halt();
+    FAIL() << "the program went on";
+  } catch (const pc::Exit& exit) {
+    EXPECT_EQ(exit.code, 0);
+  }
+}
+
+TEST_F(SdlHostTest, HaltSleepsUntilTheNextTick) {
+  uint64_t before = host_->ticks();
+  host_->halt(false);
+  EXPECT_GE(host_->ticks(), before + 1);
+  host_->delay(120);  // two ticks and more
+  EXPECT_GE(host_->ticks(), before + 3);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "host/sdl/view.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+using sdlhost::Rect;
+using sdlhost::Size;
+
+struct ModeCase {
+  Size mode;
+  uint16_t x_aspect, y_aspect;  // as the graphics library fills them
+  Size display;
+  Size fit_1080p;  // first window on a 1920x1080 desktop
+};
+
+// Every mode of the default card.
+const ModeCase modes[] = {
+    {{320, 200}, 800, 960, {320, 240}, {1280, 960}},
+    {{640, 400}, 1600, 1920, {640, 480}, {1280, 960}},
+    {{640, 480}, 1920, 1920, {640, 480}, {1280, 960}},
+    {{800, 600}, 2400, 2400, {800, 600}, {800, 600}},
+    {{1024, 768}, 3072, 3072, {1024, 768}, {1024, 768}},
+    {{1280, 1024}, 4096, 3840, {1365, 1024}, {1365, 1024}},
+    {{1600, 1200}, 4800, 4800, {1600, 1200}, {1440, 1080}},
+};
+
+TEST(View, EveryModeShowsAtFourToThree) {
+  for (const ModeCase& c : modes) {
+    SCOPED_TRACE(testing::Message() << c.mode.w << "x" << c.mode.h);
+    sdlhost::Aspect a = sdlhost::mode_aspect(c.mode);
+    EXPECT_EQ(a.x, c.x_aspect);
+    EXPECT_EQ(a.y, c.y_aspect);
+    Size d = sdlhost::display_size(c.mode);
+    EXPECT_EQ(d, c.display);
+    // The shape of mode width x_aspect : height y_aspect, to within a pixel's rounding.
+    EXPECT_LE(std::abs(d.w * 3 - d.h * 4), 3);
+    EXPECT_GE(d.w, c.mode.w);  // no pixel is shown smaller than one window pixel
+    EXPECT_GE(d.h, c.mode.h);
+    EXPECT_EQ(sdlhost::first_window_size(c.mode, 0, {1920, 1080}), c.fit_1080p);
+    EXPECT_EQ(sdlhost::first_window_size(c.mode, 2, {1920, 1080}),
+              (Size{2 * c.display.w, 2 * c.display.h}));  // --scale is taken as asked
+  }
+}
+
+TEST(View, FirstWindowWithoutKnownDesktopIsTheDisplaySize) {
+  EXPECT_EQ(sdlhost::first_window_size({320, 200}, 0, {0, 0}), (Size{320, 240}));
+}
+
+TEST(View, LetterboxCentresTheLargestFittingPicture) {
+  struct Case {
+    Size display, window;
+    Rect place;
+  };
+  const Case cases[] = {
+      {{320, 240}, {1280, 960}, {0, 0, 1280, 960}},      // exact
+      {{320, 240}, {1920, 1080}, {240, 0, 1440, 1080}},  // bars left and right
+      {{320, 240}, {800, 1000}, {0, 200, 800, 600}},     // bars above and below
+      {{1365, 1024}, {1365, 1024}, {0, 0, 1365, 1024}},
+      {{320, 240}, {641, 480}, {0, 0, 640, 480}},  // an odd pixel of bar stays at the right
+      {{320, 240}, {1, 1}, {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.window.w << "x" << c.window.h);
+    EXPECT_EQ(sdlhost::letterbox(c.display, c.window), c.place);
+  }
+}
+
+TEST(View, PrescaleReachesThePlaceWithWholeFactors) {
+  struct Case {
+    Size mode, place;
+    int max_texture;
+    Size factors;
+  };
+  const Case cases[] = {
+      {{640, 480}, {1280, 960}, 0, {2, 2}},       // whole: the smooth scale is 1:1
+      {{320, 200}, {960, 720}, 0, {3, 4}},        // tall pixels: rows smoothed down from 800
+      {{1280, 1024}, {1365, 1024}, 0, {2, 1}},    // wide pixels
+      {{320, 200}, {100, 75}, 0, {1, 1}},         // smaller than the mode
+      {{320, 200}, {3840, 2880}, 2048, {6, 10}},  // limited by the texture size
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.mode.w << "x" << c.mode.h << " to " << c.place.w << "x" << c.place.h);
+    EXPECT_EQ(sdlhost::prescale(c.mode, c.place, c.max_texture), c.factors);
+  }
+}
+
+TEST(View, TicksFallDueAtTheTimersRate) {
+  EXPECT_EQ(sdlhost::ticks_at(0), 0u);
+  EXPECT_EQ(sdlhost::ticks_at(1000000), 18u);
+  EXPECT_EQ(sdlhost::ticks_at(3600000000ull), 65543u);  // an hour
+  for (uint64_t n : {1ull, 2ull, 17ull, 18ull, 65543ull, 1000000ull, 123456789ull}) {
+    SCOPED_TRACE(n);
+    uint64_t due = sdlhost::tick_due_us(n);
+    EXPECT_EQ(sdlhost::ticks_at(due), n);  // a halt that waits until due sees the tick
+    EXPECT_EQ(sdlhost::ticks_at(due - 1), n - 1);
+  }
+  EXPECT_EQ(sdlhost::ticks_of_day(0), 0u);
+  EXPECT_EQ(sdlhost::ticks_of_day(60000), 1092u);
+  EXPECT_EQ(sdlhost::ticks_of_day(86399999), 0x1800AFu);  // the last tick of a day
+}
+
+}  // namespace

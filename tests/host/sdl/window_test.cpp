@@ -1,0 +1,262 @@
+// The program in a real window on a virtual X server, typed at through XTEST.
+#include <gtest/gtest.h>
+
+// After the test framework: the X headers define macros such as None and Bool.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/sdl/png_file.h"
+#include "host/sdl/view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool on_path(const std::string& tool) {
+  std::istringstream path(getenv("PATH") ? getenv("PATH") : "");
+  for (std::string dir; std::getline(path, dir, ':');) {
+    if (access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// A child process, killed if still running at the end.
+class Process {
+ public:
+  // env: "NAME=value" sets, "NAME" unsets. Output goes to out_file; keep_fd stays open.
+  Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+          const fs::path& dir, const fs::path& out_file, int keep_fd = -1) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    for (const std::string& e : env) {
+      size_t eq = e.find('=');
+      if (eq == std::string::npos) {
+        unsetenv(e.c_str());
+      } else {
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+      }
+    }
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    for (int fd = 3; fd < 256; ++fd) {
+      if (fd != keep_fd) close(fd);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  ~Process() {
+    if (pid_ > 0 && !done_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The exit status, or -1 when the process is still running after seconds.
+  int wait(double seconds) {
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (!done_) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        done_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      } else if (Clock::now() > end) {
+        return -1;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool done_ = false;
+  int status_ = -1;
+};
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool eventually(const std::function<bool()>& condition, double seconds = 15) {
+  auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    tavo_ = fs::current_path() / "tavo";
+    if (!fs::exists(tavo_)) GTEST_SKIP() << "skipped: no tavo program in " << fs::current_path();
+    dir_ = fs::temp_directory_path() / ("tavo-window-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (image_) XDestroyImage(image_);
+    if (display_) XCloseDisplay(display_);
+    tavo_process_.reset();
+    xvfb_.reset();
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // A virtual X server of 1024x768; false when it cannot be started.
+  bool start_x() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    xvfb_ = std::make_unique<Process>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                 "1024x768x24", "-nolisten", "tcp"},
+        std::vector<std::string>{}, dir_, dir_ / "xvfb.log", fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    display_name_ = ":" + number;
+    display_ = XOpenDisplay(display_name_.c_str());
+    return display_ != nullptr;
+  }
+
+  std::string xdotool(const std::string& args) {
+    std::string cmd = "DISPLAY=" + display_name_ + " timeout 20 xdotool " + args + " 2>&1";
+    std::string out;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (fgets(buf, sizeof buf, f)) out += buf;
+      pclose(f);
+    }
+    return out;
+  }
+  void key(const std::string& name) { xdotool("key " + name); }
+
+  // The window's picture as the X server shows it.
+  void screenshot() {
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(display_, window_, &a));
+    if (image_) XDestroyImage(image_);
+    image_ = XGetImage(display_, window_, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
+                       ZPixmap);
+    ASSERT_NE(image_, nullptr);
+    place_ = sdlhost::letterbox({320, 240}, {a.width, a.height});
+  }
+  // The share of the window pixels showing mode pixels x..x+w-1, y..y+h-1 that have colour c.
+  double share(int x, int y, int w, int h, Rgb c) {
+    int x0 = place_.x + x * place_.w / 320, x1 = place_.x + (x + w) * place_.w / 320;
+    int y0 = place_.y + y * place_.h / 200, y1 = place_.y + (y + h) * place_.h / 200;
+    int hits = 0, all = 0;
+    for (int wy = y0; wy < y1; ++wy) {
+      for (int wx = x0; wx < x1; ++wx, ++all) {
+        unsigned long p = XGetPixel(image_, wx, wy);
+        hits += int((p >> 16) & 255) == c.r && int((p >> 8) & 255) == c.g && int(p & 255) == c.b;
+      }
+    }
+    return all ? double(hits) / all : 0;
+  }
+  double menu_button_red(int index) {
+    return share(8, 8 + 20 * index, 17, 18, {162, 20, 20});  // highlighted face
+  }
+
+  fs::path tavo_, dir_;
+  std::unique_ptr<Process> xvfb_, tavo_process_;
+  std::string display_name_;
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  XImage* image_ = nullptr;
+  sdlhost::Rect place_;
+};
+
+TEST_F(WindowTest, WithoutADisplayTheProgramSaysSoAndEnds) {
+  Process p({tavo_.string()}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, dir_,
+            dir_ / "out.txt");
+  EXPECT_EQ(p.wait(20), 2);
+  EXPECT_NE(slurp(dir_ / "out.txt").find("--headless"), std::string::npos)
+      << slurp(dir_ / "out.txt");
+}
+
+TEST_F(WindowTest, PlaysInARealWindow) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  ASSERT_TRUE(start_x()) << slurp(dir_ / "xvfb.log");
+  tavo_process_ = std::make_unique<Process>(
+      std::vector<std::string>{tavo_.string()},
+      std::vector<std::string>{"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11"}, dir_,
+      dir_ / "out.txt");
+  std::string id = xdotool("search --sync --name '^TAVO!$'");
+  window_ = Window(std::strtoul(id.c_str(), nullptr, 10));
+  ASSERT_NE(window_, 0u) << id << slurp(dir_ / "out.txt");
+  xdotool("windowfocus --sync " + std::to_string(window_));
+
+  // The title: the green title box across the screen.
+  EXPECT_TRUE(eventually([&] {
+    screenshot();
+    return share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
+  })) << "title box";
+  EXPECT_EQ(place_, (sdlhost::Rect{0, 0, 960, 720})) << "three times 320x240 fits 1024x768";
+
+  // Any key: the menu, PLAY highlighted, on the grey background.
+  key("space");
+  EXPECT_TRUE(eventually([&] {
+    screenshot();
+    return menu_button_red(0) > 0.3 && menu_button_red(1) == 0;
+  })) << "menu with PLAY highlighted";
+  EXPECT_GT(share(120, 60, 100, 100, {121, 121, 121}), 0.9);
+
+  key("Down");
+  EXPECT_TRUE(eventually([&] {
+    screenshot();
+    return menu_button_red(0) == 0 && menu_button_red(1) > 0.3;
+  })) << "QUIT highlighted";
+
+  key("Print");
+  int w = 0, h = 0;
+  EXPECT_TRUE(eventually([&] { return test::png_size(dir_ / "tavo0001.png", &w, &h); }));
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 200);
+
+  // Closing the window as a window manager does.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window_;
+  e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window_, False, NoEventMask, &e);
+  XFlush(display_);
+  EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+}
+
+}  // namespace

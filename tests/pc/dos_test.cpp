@@ -1,0 +1,195 @@
+// DOS: files and their exclusive holds, device errors, the far heap, text and console.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/machine.h"
+
+namespace {
+
+// Each test works in a fresh directory of its own.
+struct Files : ::testing::Test {
+  void SetUp() override {
+    char tmpl[] = "/tmp/tavo-dos-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    ASSERT_EQ(getcwd(old, sizeof old), old);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(old), 0);
+    std::string cmd = "rm -rf " + dir;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string dir;
+  char old[4096];
+};
+
+// Runs fn in a child process and returns its exit status.
+template <typename Fn>
+int in_child(Fn fn) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(fn());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Files, ExclusiveOpenRefusesEveryOtherOpener) {
+  test::Machine m;
+  int h = pc::dos_create_new("T.SCO");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(pc::dos_create_new("T.SCO"), -1) << "exists already";
+  EXPECT_EQ(pc::dos_open_exclusive("T.SCO"), -1) << "second opener, same process";
+  EXPECT_EQ(pc::dos_open_read("T.SCO"), -1);
+  // Another process is refused while the hold lasts, and gets the file once it ends.
+  auto other = [] {
+    int fd = pc::dos_open_exclusive("T.SCO");
+    return fd >= 0 ? 1 : 0;
+  };
+  EXPECT_EQ(in_child(other), 0);
+  ASSERT_TRUE(pc::dos_close(h));
+  EXPECT_EQ(in_child(other), 1);
+  h = pc::dos_open_exclusive("T.SCO");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(in_child(other), 0);
+  EXPECT_TRUE(pc::dos_close(h));
+  EXPECT_FALSE(pc::dos_close(h)) << "closed twice";
+}
+
+TEST_F(Files, ReadWriteSeekDeleteAndAttributes) {
+  test::Machine m;
+  EXPECT_FALSE(pc::dos_exists("A.BIN"));
+  EXPECT_EQ(pc::dos_open_exclusive("A.BIN"), -1);
+  int h = pc::dos_create("A.BIN");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(pc::dos_write(h, "hello", 5), 5);
+  ASSERT_TRUE(pc::dos_seek_start(h));
+  char buf[8] = {};
+  EXPECT_EQ(pc::dos_read(h, buf, 8), 5);
+  EXPECT_STREQ(buf, "hello");
+  EXPECT_EQ(pc::dos_read(h, buf, 8), 0) << "at the end";
+  ASSERT_TRUE(pc::dos_close(h));
+  EXPECT_TRUE(pc::dos_exists("A.BIN"));
+  EXPECT_TRUE(pc::dos_can_read_write("A.BIN"));
+  ASSERT_EQ(chmod("A.BIN", 0444), 0);
+  EXPECT_FALSE(pc::dos_can_read_write("A.BIN")) << "read-only, even for root";
+  h = pc::dos_create("A.BIN");  // as root the open succeeds; the file is emptied
+  if (h >= 0) pc::dos_close(h);
+  ASSERT_EQ(chmod("A.BIN", 0644), 0);
+  EXPECT_TRUE(pc::dos_delete("A.BIN"));
+  EXPECT_FALSE(pc::dos_delete("A.BIN"));
+  EXPECT_EQ(pc::dos_read(99, buf, 1), -1) << "not an open handle";
+}
+
+uint16_t seen_code, seen_status;
+int answer_calls;
+int fail_answer(uint16_t code, uint16_t status, uint16_t, uint16_t) {
+  seen_code = code;
+  seen_status = status;
+  ++answer_calls;
+  return 3;
+}
+
+TEST_F(Files, DeviceErrorGoesToTheCriticalHandlerAndFailsTheCall) {
+  test::Machine m;
+  int h = pc::dos_create("E.BIN");
+  ASSERT_GE(h, 0);
+  answer_calls = 0;
+  pc::dos_fail_io(2);  // the second disk call from now
+  EXPECT_EQ(pc::dos_write(h, "ab", 2), 2) << "no handler needed yet";
+  EXPECT_EQ(pc::dos_write(h, "cd", 2), -1) << "fails even without a handler";
+  pc::harderr(fail_answer);
+  pc::dos_fail_io(1);
+  EXPECT_EQ(pc::dos_write(h, "ef", 2), -1);
+  EXPECT_EQ(answer_calls, 1);
+  EXPECT_EQ(seen_code, 0x0A);               // write fault
+  EXPECT_EQ(seen_status & 0x8800, 0x0800);  // a disk, Fail allowed
+  EXPECT_EQ(seen_status & 0x0100, 0x0100);  // a write
+  ASSERT_TRUE(pc::dos_seek_start(h));
+  pc::dos_fail_io(1);
+  char buf[4];
+  EXPECT_EQ(pc::dos_read(h, buf, 4), -1);
+  EXPECT_EQ(seen_code, 0x0B);  // read fault
+  EXPECT_EQ(seen_status & 0x8900, 0x0800);
+  EXPECT_EQ(pc::dos_read(h, buf, 4), 2) << "one failure only; the failed write wrote nothing";
+  EXPECT_EQ(answer_calls, 2);
+  pc::dos_close(h);
+}
+
+TEST(Heap, NthAllocationFailsAndStatsCount) {
+  test::Machine m;
+  void* a = pc::farmalloc(10);
+  pc::heap_fail_nth(2);
+  void* b = pc::farcalloc(4, 4);
+  void* c = pc::farmalloc(1);  // the second from the call: refused
+  void* d = pc::farmalloc(1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(c, nullptr);
+  ASSERT_NE(d, nullptr);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(static_cast<uint8_t*>(b)[i], 0);
+  pc::farfree(a);
+  pc::farfree(a);  // twice
+  int local;
+  pc::farfree(&local);  // never allocated
+  pc::farfree(nullptr);
+  pc::HeapStats s = pc::heap_stats();
+  EXPECT_EQ(s.allocations, 3);
+  EXPECT_EQ(s.frees, 1);
+  EXPECT_EQ(s.live, 2);
+  EXPECT_EQ(s.bad_frees, 2);
+  EXPECT_EQ(pc::farcalloc(~0ul / 2, 4), nullptr) << "size overflow";
+}
+
+TEST(Heap, ConfigFailsTheNthAllocationSinceBoot) {
+  pc::Config c;
+  c.fail_alloc = 3;
+  test::Machine m(c);
+  EXPECT_NE(pc::farmalloc(1), nullptr);
+  EXPECT_NE(pc::farmalloc(1), nullptr);
+  EXPECT_EQ(pc::farmalloc(1), nullptr);
+  EXPECT_NE(pc::farmalloc(1), nullptr);
+}
+
+TEST(Text, OutputConsoleAndVersion) {
+  pc::Config c;
+  c.dos_major = 3;
+  c.dos_minor = 20;
+  test::Machine m(c);
+  uint8_t major, minor;
+  pc::dos_version(&major, &minor);
+  EXPECT_EQ(major, 3);
+  EXPECT_EQ(minor, 20);
+  pc::dos_write("one ");
+  EXPECT_EQ(pc::dos_printf("%04d|%-3s|", 42, "x"), 9);
+  pc::dos_console_write("\r\nDOS\r\n");
+  EXPECT_EQ(m.stdout_text(), "one 0042|x  |");
+  EXPECT_EQ(m.console_text(), "\r\nDOS\r\n");
+  EXPECT_THROW(pc::dos_exit(7), pc::Exit);
+  try {
+    pc::dos_exit(7);
+  } catch (const pc::Exit& e) {
+    EXPECT_EQ(e.code, 7);
+  }
+}
+
+TEST(Text, ConsoleInputKeysAndLines) {
+  test::Machine m;
+  m.set_console_input("k12345678901\nab\n");
+  EXPECT_EQ(pc::dos_getch(), 'k');
+  char line[10];
+  EXPECT_EQ(pc::dos_read_line(line, 9), 9);
+  EXPECT_STREQ(line, "123456789");
+  EXPECT_EQ(pc::dos_read_line(line, 9), 2);
+  EXPECT_STREQ(line, "ab");
+  EXPECT_EQ(pc::dos_read_line(line, 9), -1);
+  EXPECT_EQ(pc::dos_getch(), -1);
+  EXPECT_EQ(m.stdout_text(), "123456789\nab\n") << "lines are echoed";
+}
+
+}  // namespace
