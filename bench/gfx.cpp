@@ -26,6 +26,7 @@ QuietHost host;
 // Boots the default card and switches to its 1024x768 mode (number 4).
 bool start() {
   gfx_shutdown();
+  pc::teardown();
   pc::boot(pc::Config{}, &host);
   if (gfx_init_system() != 1) return false;
   GFX_MODE* m = gfx_use_mode(4);
@@ -75,17 +76,12 @@ void BM_RmwBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_RmwBlock)->Apply(rect_args);
 
-// A fan of lines from the centre to points all round the screen's edge.
-void BM_SetLine(benchmark::State& state) {
+struct Line {
+  int16_t x1, y1, x2, y2;
+};
+
+void run_lines(benchmark::State& state, const std::vector<Line>& lines) {
   if (!start()) return state.SkipWithError("no 1024x768 mode");
-  struct Line {
-    int16_t x1, y1, x2, y2;
-  };
-  std::vector<Line> lines;
-  for (int16_t x = 0; x < 1024; x += 32)
-    lines.push_back({512, 384, x, 0}), lines.push_back({512, 384, x, 767});
-  for (int16_t y = 0; y < 768; y += 32)
-    lines.push_back({512, 384, 0, y}), lines.push_back({512, 384, 1023, y});
   int64_t pixels = 0;
   for (const Line& l : lines) pixels += std::max(std::abs(l.x2 - l.x1), std::abs(l.y2 - l.y1)) + 1;
   uint8_t color = 0;
@@ -99,7 +95,26 @@ void BM_SetLine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * pixels);
   state.counters["lines"] = double(lines.size());
 }
+
+// A fan of lines from the centre to points all round the screen's edge.
+void BM_SetLine(benchmark::State& state) {
+  std::vector<Line> lines;
+  for (int16_t x = 0; x < 1024; x += 32)
+    lines.push_back({512, 384, x, 0}), lines.push_back({512, 384, x, 767});
+  for (int16_t y = 0; y < 768; y += 32)
+    lines.push_back({512, 384, 0, y}), lines.push_back({512, 384, 1023, y});
+  run_lines(state, lines);
+}
 BENCHMARK(BM_SetLine);
+
+// Lines within rows 0-63, all shown by one window position: the walk without window moves.
+void BM_SetLineOneWindow(benchmark::State& state) {
+  std::vector<Line> lines;
+  for (int16_t x = 0; x < 1024; x += 16)
+    lines.push_back({512, 0, x, 63}), lines.push_back({x, 0, 1023, 63});
+  run_lines(state, lines);
+}
+BENCHMARK(BM_SetLineOneWindow);
 
 }  // namespace
 

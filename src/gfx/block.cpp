@@ -4,20 +4,12 @@
 #include "gfx/gfx.h"
 #include "gfx/rows.h"
 
-namespace {
-
-bool inside(int16_t x, int16_t y) {
-  return x >= gfx_mode.x_min && x <= gfx_mode.x_max && y >= gfx_mode.y_min && y <= gfx_mode.y_max;
-}
-
-}  // namespace
-
 uint8_t gfx_fget_pixel(int16_t x, int16_t y) {
   return gfx_rd_row(y)[x];
 }
 
 uint8_t gfx_get_pixel(int16_t x, int16_t y) {
-  return inside(x, y) ? gfx_fget_pixel(x, y) : 0;
+  return gfx_in_clip(x, y) ? gfx_fget_pixel(x, y) : 0;
 }
 
 void gfx_fset_pixel(int16_t x, int16_t y, uint8_t color) {
@@ -25,7 +17,7 @@ void gfx_fset_pixel(int16_t x, int16_t y, uint8_t color) {
 }
 
 void gfx_set_pixel(int16_t x, int16_t y, uint8_t color) {
-  if (inside(x, y)) gfx_fset_pixel(x, y, color);
+  if (gfx_in_clip(x, y)) gfx_fset_pixel(x, y, color);
 }
 
 void gfx_frmw_pixel(int16_t x, int16_t y, const uint8_t* table) {
@@ -33,7 +25,7 @@ void gfx_frmw_pixel(int16_t x, int16_t y, const uint8_t* table) {
 }
 
 void gfx_rmw_pixel(int16_t x, int16_t y, const uint8_t* table) {
-  if (inside(x, y)) gfx_frmw_pixel(x, y, table);
+  if (gfx_in_clip(x, y)) gfx_frmw_pixel(x, y, table);
 }
 
 void gfx_fset_block(int16_t x1, int16_t x2, int16_t y1, int16_t y2, uint8_t color) {

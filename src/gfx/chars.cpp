@@ -4,48 +4,24 @@
 
 namespace {
 
-// Calls ink(row, x) for every set bit of the glyph of code, one glyph row at a time; row
-// is the screen row and x the pixel's column. Each glyph row starts on a fresh byte.
-template <typename Ink>
-void draw(int16_t x, int16_t y, uint8_t code, Ink ink) {
+// Draws the ink pixels of the glyph of code, one glyph row at a time, each row starting
+// on a fresh glyph byte: the colour, or with a table, table[old value].
+void draw(int16_t x, int16_t y, uint8_t code, uint8_t color, const uint8_t* table) {
   const uint8_t* g = gfx_bitmap_list[code];
   if (!g) return;
   const int top = y - gfx_font.cell_height;
   for (int r = 0; r < gfx_font.glyph_height; r++) {
     const int16_t row = int16_t(top + r);
-    auto pixels = ink.row(row);
+    const uint8_t* src = table ? gfx_rd_row(row) + x : nullptr;
+    uint8_t* dst = gfx_wr_row(row) + x;
     uint8_t bits = 0;
     for (int c = 0; c < gfx_font.glyph_width; c++) {
       if (c % 8 == 0) bits = *g++;
-      if (bits & 0x80) pixels.put(x + c);
+      if (bits & 0x80) dst[c] = table ? table[src[c]] : color;
       bits = uint8_t(bits << 1);
     }
   }
 }
-
-struct SetInk {
-  uint8_t color;
-  struct Row {
-    uint8_t* dst;
-    uint8_t color;
-    void put(int x) { dst[x] = color; }
-  };
-  Row row(int16_t y) const { return {gfx_wr_row(y), color}; }
-};
-
-struct RmwInk {
-  const uint8_t* table;
-  struct Row {
-    const uint8_t* src;
-    uint8_t* dst;
-    const uint8_t* table;
-    void put(int x) { dst[x] = table[src[x]]; }
-  };
-  Row row(int16_t y) const {
-    const uint8_t* src = gfx_rd_row(y);
-    return {src, gfx_wr_row(y), table};
-  }
-};
 
 // The whole cell, with the column right of it and the reference row, inside the clip limits.
 bool cell_inside(int16_t x, int16_t y) {
@@ -56,7 +32,7 @@ bool cell_inside(int16_t x, int16_t y) {
 }  // namespace
 
 void gfx_fset_char(int16_t x, int16_t y, uint8_t code, uint8_t color) {
-  draw(x, y, code, SetInk{color});
+  draw(x, y, code, color, nullptr);
 }
 
 void gfx_set_char(int16_t x, int16_t y, uint8_t code, uint8_t color) {
@@ -64,7 +40,7 @@ void gfx_set_char(int16_t x, int16_t y, uint8_t code, uint8_t color) {
 }
 
 void gfx_frmw_char(int16_t x, int16_t y, uint8_t code, const uint8_t* table) {
-  draw(x, y, code, RmwInk{table});
+  draw(x, y, code, 0, table);
 }
 
 void gfx_rmw_char(int16_t x, int16_t y, uint8_t code, const uint8_t* table) {

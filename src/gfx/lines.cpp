@@ -35,7 +35,7 @@ void walk(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Plot plot) {
   }
 }
 
-bool inside(int16_t x, int16_t y) {
+bool gfx_in_clip(int16_t x, int16_t y) {
   return x >= gfx_mode.x_min && x <= gfx_mode.x_max && y >= gfx_mode.y_min && y <= gfx_mode.y_max;
 }
 
@@ -44,11 +44,11 @@ bool inside(int16_t x, int16_t y) {
 template <typename Plot>
 void walk_clipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Plot plot) {
   if (!gfx_clip_line(x1, y1, x2, y2)) return;
-  if (inside(x1, y1) && inside(x2, y2))
+  if (gfx_in_clip(x1, y1) && gfx_in_clip(x2, y2))
     walk(x1, y1, x2, y2, plot);
   else
     walk(x1, y1, x2, y2, [&](int16_t x, int16_t y) {
-      if (inside(x, y)) plot(x, y);
+      if (gfx_in_clip(x, y)) plot(x, y);
     });
 }
 

@@ -1,4 +1,4 @@
-// Row access through the windows, shared by the drawing primitives.
+// Row access through the windows and the clip test, shared by the drawing primitives.
 #pragma once
 
 #include "gfx/gfx.h"
@@ -22,4 +22,9 @@ inline void gfx_rmw_row(int16_t y, int16_t x1, int16_t x2, const uint8_t* table)
   const uint8_t* src = gfx_rd_row(y);
   uint8_t* dst = gfx_wr_row(y);
   for (int x = x1; x <= x2; x++) dst[x] = table[src[x]];
+}
+
+// The point lies inside the clip rectangle of the current mode.
+inline bool gfx_in_clip(int16_t x, int16_t y) {
+  return x >= gfx_mode.x_min && x <= gfx_mode.x_max && y >= gfx_mode.y_min && y <= gfx_mode.y_max;
 }

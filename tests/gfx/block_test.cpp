@@ -11,14 +11,6 @@ struct Rect {
   int16_t x1, x2, y1, y2;
 };
 
-// A table that moves every value up by one, wrapping.
-struct Increment {
-  RMW_TABLE t;
-  Increment() {
-    for (int v = 0; v < 256; v++) t[v] = uint8_t(v + 1);
-  }
-};
-
 class GfxBlock : public GfxTest {
  protected:
   // A picture with a value per pixel that differs from its neighbours.

@@ -15,13 +15,6 @@ class GfxChars : public GfxTest {
   }
 };
 
-struct Increment {
-  RMW_TABLE t;
-  Increment() {
-    for (int v = 0; v < 256; v++) t[v] = uint8_t(v + 1);
-  }
-};
-
 TEST_F(GfxChars, InkOnlyOverTheBackground) {
   gfx_set_screen(4);
   gfx_set_block(20, 40, 10, 30, 6);

@@ -6,7 +6,7 @@
 
 namespace {
 
-using gfxtest::GfxTest;
+using namespace gfxtest;
 
 class GfxColor : public GfxTest {
  protected:
@@ -16,24 +16,6 @@ class GfxColor : public GfxTest {
     GfxTest::TearDown();
   }
   static constexpr const char* file_name = "TEST.PAL";
-
-  static void put_file(const std::vector<uint8_t>& bytes) {
-    const int h = pc::dos_create(file_name);
-    ASSERT_GE(h, 0);
-    if (!bytes.empty()) {
-      ASSERT_EQ(pc::dos_write(h, bytes.data(), unsigned(bytes.size())), int(bytes.size()));
-    }
-    pc::dos_close(h);
-  }
-  static std::vector<uint8_t> file_bytes() {
-    std::vector<uint8_t> bytes(2000);
-    const int h = pc::dos_open_read(file_name);
-    if (h < 0) return {};
-    const int n = pc::dos_read(h, bytes.data(), unsigned(bytes.size()));
-    pc::dos_close(h);
-    bytes.resize(size_t(n < 0 ? 0 : n));
-    return bytes;
-  }
 };
 
 void ramp(COLOR* p, int k) {
@@ -110,7 +92,7 @@ TEST_F(GfxColor, PaletteFileRoundTrip) {
   PALETTE p, back;
   ramp(p, 5);
   ASSERT_EQ(gfx_write_palette(p, file_name), 1);
-  const std::vector<uint8_t> bytes = file_bytes();
+  const std::vector<uint8_t> bytes = read_file(file_name);
   ASSERT_EQ(bytes.size(), 788u);
   EXPECT_EQ(std::memcmp(bytes.data(), "GFX Palette File\r\n\x1a\0", 20), 0);
   EXPECT_EQ(std::memcmp(bytes.data() + 20, p, 768), 0);
@@ -119,7 +101,7 @@ TEST_F(GfxColor, PaletteFileRoundTrip) {
 
   std::vector<uint8_t> longer = bytes;
   longer.insert(longer.end(), 100, 0xAB);
-  put_file(longer);
+  write_file(file_name, longer);
   ramp(back, 0);
   ASSERT_EQ(gfx_read_palette(file_name, back), 1);
   EXPECT_EQ(std::memcmp(back, p, sizeof p), 0);
@@ -129,27 +111,21 @@ TEST_F(GfxColor, DamagedPaletteFilesAreRefusedAndLeaveTheTable) {
   PALETTE p;
   ramp(p, 5);
   ASSERT_EQ(gfx_write_palette(p, file_name), 1);
-  const std::vector<uint8_t> good = file_bytes();
-  auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + n); };
-  auto with = [&](size_t at, uint8_t v) {
-    std::vector<uint8_t> b = good;
-    b[at] = v;
-    return b;
-  };
+  const std::vector<uint8_t> good = read_file(file_name);
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
   } cases[] = {
       {"empty", {}},
-      {"20th byte not 0", with(19, 1)},
-      {"wrong header", with(4, 'p')},
-      {"header only", cut(20)},
-      {"body cut short", cut(787)},
-      {"header cut short", cut(12)},
+      {"20th byte not 0", with(good, 19, 1)},
+      {"wrong header", with(good, 4, 'p')},
+      {"header only", cut(good, 20)},
+      {"body cut short", cut(good, 787)},
+      {"header cut short", cut(good, 12)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    put_file(c.bytes);
+    write_file(file_name, c.bytes);
     PALETTE table, before;
     ramp(table, 7);
     gfx_copy_palette(table, before);

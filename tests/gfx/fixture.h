@@ -83,4 +83,41 @@ inline ::testing::AssertionResult same_picture(const Picture& want, const Pictur
   return ::testing::AssertionSuccess();
 }
 
+// A table that moves every value up by one, wrapping: each visit of a pixel counts.
+struct Increment {
+  RMW_TABLE t;
+  Increment() {
+    for (int v = 0; v < 256; v++) t[v] = uint8_t(v + 1);
+  }
+};
+
+// Files of the emulated DOS.
+inline void write_file(const char* name, const std::vector<uint8_t>& bytes) {
+  const int h = pc::dos_create(name);
+  ASSERT_GE(h, 0);
+  if (!bytes.empty()) {
+    ASSERT_EQ(pc::dos_write(h, bytes.data(), unsigned(bytes.size())), int(bytes.size()));
+  }
+  pc::dos_close(h);
+}
+
+inline std::vector<uint8_t> read_file(const char* name) {
+  std::vector<uint8_t> bytes;
+  const int h = pc::dos_open_read(name);
+  if (h < 0) return bytes;
+  uint8_t buf[512];
+  for (int n; (n = pc::dos_read(h, buf, sizeof buf)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+  pc::dos_close(h);
+  return bytes;
+}
+
+// Damaged copies of a file image: its first n bytes; one byte changed.
+inline std::vector<uint8_t> cut(const std::vector<uint8_t>& bytes, size_t n) {
+  return std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(n));
+}
+inline std::vector<uint8_t> with(std::vector<uint8_t> bytes, size_t at, uint8_t v) {
+  bytes[at] = v;
+  return bytes;
+}
+
 }  // namespace gfxtest

@@ -7,7 +7,7 @@
 
 namespace {
 
-using gfxtest::GfxTest;
+using namespace gfxtest;
 
 class GfxFont : public GfxTest {
  protected:
@@ -20,31 +20,15 @@ class GfxFont : public GfxTest {
     GfxTest::TearDown();
   }
 
-  // Writes bytes to a file of the emulated DOS, removed again after the test.
-  const char* file(const std::string& name, const std::vector<uint8_t>& bytes) {
-    files_.push_back(name);
-    const int h = pc::dos_create(name.c_str());
-    EXPECT_GE(h, 0);
-    if (!bytes.empty()) {
-      EXPECT_EQ(pc::dos_write(h, bytes.data(), unsigned(bytes.size())), int(bytes.size()));
-    }
-    pc::dos_close(h);
-    return files_.back().c_str();
+  // A file of the emulated DOS, removed again after the test.
+  const char* file(const std::string& n, const std::vector<uint8_t>& bytes) {
+    const char* path = name(n);
+    write_file(path, bytes);
+    return path;
   }
   const char* name(const std::string& n) {
     files_.push_back(n);
     return files_.back().c_str();
-  }
-
-  static std::vector<uint8_t> contents(const char* name) {
-    std::vector<uint8_t> bytes;
-    const int h = pc::dos_open_read(name);
-    if (h < 0) return bytes;
-    uint8_t buf[512];
-    for (int n; (n = pc::dos_read(h, buf, sizeof buf)) > 0;)
-      bytes.insert(bytes.end(), buf, buf + n);
-    pc::dos_close(h);
-    return bytes;
   }
 
   std::deque<std::string> files_;
@@ -157,7 +141,7 @@ TEST_F(GfxFont, RomFontsRoundTripThroughFiles) {
     SCOPED_TRACE(c.font);
     const char* file = name("ROM" + std::to_string(c.font) + ".FNT");
     ASSERT_EQ(gfx_write_font(c.font, file), gfx_query_font(c.font));
-    const std::vector<uint8_t> bytes = contents(file);
+    const std::vector<uint8_t> bytes = read_file(file);
     ASSERT_EQ(bytes.size(), c.size);
     EXPECT_EQ(std::memcmp(bytes.data(), "GFX Font File\r\n\x1a\0", 17), 0);
     EXPECT_EQ(bytes[17] | bytes[18] << 8, c.font);
@@ -200,24 +184,18 @@ TEST_F(GfxFont, ReadFontOfOddSizeDrawsFromItsOwnData) {
 TEST_F(GfxFont, DamagedFontFilesAreRefusedAndLeaveNothing) {
   const std::vector<uint16_t> map(8, 0xFFFF);
   const std::vector<uint8_t> good = font_file(7, 8, 8, 8, map, 1024);
-  auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + n); };
-  auto with = [&](size_t at, uint8_t v) {
-    std::vector<uint8_t> b = good;
-    b[at] = v;
-    return b;
-  };
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
   } cases[] = {
       {"empty", {}},
-      {"header only in part", cut(10)},
-      {"17th byte not 0", with(16, 'X')},
-      {"wrong header", with(0, 'g')},
-      {"no record", cut(17)},
-      {"record cut short", cut(40)},
-      {"no glyph data", cut(59)},
-      {"glyph data cut short", cut(59 + 1023)},
+      {"header only in part", cut(good, 10)},
+      {"17th byte not 0", with(good, 16, 'X')},
+      {"wrong header", with(good, 0, 'g')},
+      {"no record", cut(good, 17)},
+      {"record cut short", cut(good, 40)},
+      {"no glyph data", cut(good, 59)},
+      {"glyph data cut short", cut(good, 59 + 1023)},
       {"empty map", font_file(7, 8, 8, 8, {}, 1024)},
       {"no glyph rows", font_file(7, 8, 0, 8, map, 1024)},
       {"glyphs beyond 64 KB",

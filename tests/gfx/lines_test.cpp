@@ -34,14 +34,6 @@ class GfxLines : public GfxTest {
   }
 };
 
-// Counts every visit of a pixel: v becomes v + 1.
-struct Counter {
-  RMW_TABLE t;
-  Counter() {
-    for (int v = 0; v < 256; v++) t[v] = uint8_t(v + 1);
-  }
-};
-
 TEST_F(GfxLines, WalkPlotsTheExpectedPixels) {
   const struct {
     int16_t x1, y1, x2, y2;
@@ -63,7 +55,7 @@ TEST_F(GfxLines, WalkPlotsTheExpectedPixels) {
     gfx_fset_line(c.x1, c.y1, c.x2, c.y2, 1);
     EXPECT_EQ(lit(), sorted(c.want));
     // The rmw walk visits each of those pixels exactly once.
-    Counter inc;
+    Increment inc;
     gfx_set_screen(0);
     gfx_frmw_line(c.x1, c.y1, c.x2, c.y2, inc.t);
     EXPECT_EQ(lit(), sorted(c.want));
@@ -125,7 +117,7 @@ TEST_F(GfxLines, LineGrazingACornerDrawsOnlyInside) {
     EXPECT_FALSE(want.empty());
     for (int form = 0; form < 2; form++) {
       gfx_fset_block(0, 319, 0, 199, 0);
-      Counter inc;
+      Increment inc;
       if (form == 0)
         gfx_set_line(int16_t(648 + d), int16_t(-73 + d), int16_t(-308 + d), int16_t(34 + d), 1);
       else
@@ -144,7 +136,7 @@ TEST_F(GfxLines, RandomLinesNeverLeaveTheClipRectangle) {
   gfx_mode.y_min = int16_t(clip.top), gfx_mode.y_max = int16_t(clip.bottom);
   std::mt19937 rng(12345);
   std::uniform_int_distribution<int> near(0, 1), wide(-400, 700), close(80, 150);
-  Counter inc;
+  Increment inc;
   for (int i = 0; i < 20000; i++) {
     auto coord = [&] { return int16_t(near(rng) ? close(rng) : wide(rng)); };
     const int16_t x1 = coord(), y1 = coord(), x2 = coord(), y2 = coord();
@@ -165,7 +157,7 @@ TEST_F(GfxLines, RandomLinesNeverLeaveTheClipRectangle) {
 }
 
 TEST_F(GfxLines, VerticalAndHorizontalSegments) {
-  Counter inc;
+  Increment inc;
   const struct {
     const char* what;
     void (*draw)(const uint8_t*);

@@ -1,0 +1,202 @@
+// Whole headless runs: snapshots, key delivery, how a run ends, and the host options.
+#include "host/headless/run.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+
+namespace {
+
+std::string seen;
+bool done;
+
+void on_key(pc::Regs& r) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02X ", r.ax & 0xFF);
+  seen += buf;
+  if ((r.ax & 0xFF) == 0x01) done = true;  // escape
+  r.carry = false;
+}
+
+// Mode 13h with colour 1 on the left half and colour 2 on the right; pixel (0, 0) is
+// colour 3. Colour 1 becomes blue after the first key.
+int picture_entry(int, char**) {
+  seen.clear();
+  done = false;
+  pc::bios_set_mode(0x13);
+  uint8_t* screen = pc::real_ptr(0xA000, 0);
+  for (int i = 0; i < 64000; ++i) screen[i] = uint8_t(i % 320 < 160 ? 1 : 2);
+  screen[0] = 3;
+  const uint8_t dac[] = {63, 0, 0, 0, 32, 0, 1, 17, 62};
+  pc::outp(0x3C8, 1);
+  for (uint8_t v : dac) pc::outp(0x3C9, v);
+  pc::dos_set_vector(0x15, on_key);
+  bool recoloured = false;
+  while (!done) {
+    pc::halt_for_key();
+    if (!seen.empty() && !recoloured) {
+      const uint8_t blue[] = {0, 0, 63};
+      pc::outp(0x3C8, 1);
+      for (uint8_t v : blue) pc::outp(0x3C9, v);
+      recoloured = true;
+    }
+  }
+  return 5;
+}
+
+int halting_entry(int, char**) {
+  for (;;) pc::halt();
+}
+
+struct Run : ::testing::Test {
+  void SetUp() override {
+    char tmpl[] = "/tmp/tavo-run-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf " + dir;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  // Runs entry on the script; stderr is kept in err.
+  int run(const std::string& script, host::Entry entry, std::vector<std::string> args = {}) {
+    std::string path = dir + "/test.script";
+    std::ofstream(path) << script;
+    args.insert(args.begin(), {"tavo", "--headless", "--script=" + path});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    host::Options options;
+    std::vector<char*> rest;
+    std::string error;
+    EXPECT_TRUE(host::parse_options(int(argv.size()), argv.data(), &options, &rest, &error))
+        << error;
+    testing::internal::CaptureStderr();
+    int status = host::run_headless(options, entry, int(rest.size()), rest.data());
+    err = testing::internal::GetCapturedStderr();
+    return status;
+  }
+  std::string dir, err;
+};
+
+struct Rgb {
+  uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+bool read_png(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgb) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  rgb->resize(PNG_IMAGE_SIZE(image));
+  *w = int(image.width);
+  *h = int(image.height);
+  return png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
+}
+
+Rgb pixel(const std::vector<uint8_t>& rgb, int w, int x, int y) {
+  const uint8_t* p = &rgb[size_t(y * w + x) * 3];
+  return {p[0], p[1], p[2]};
+}
+
+TEST_F(Run, SnapshotsShowTheScreenThroughTheDacBeforeKeysAreActedOn) {
+  std::string a = dir + "/a.png", b = dir + "/b.png";
+  EXPECT_EQ(run("snap " + a + "\nkey x\nsnap " + b + "\nwait 1\nsnap " + b + "2\nkey escape\n",
+                picture_entry),
+            5);
+  EXPECT_EQ(seen, "2D AD 01 81 ");
+  int w, h;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(read_png(a, &w, &h, &rgb));
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 200);
+  EXPECT_EQ(pixel(rgb, w, 10, 10), (Rgb{255, 0, 0}));
+  EXPECT_EQ(pixel(rgb, w, 319, 199), (Rgb{0, 130, 0}));  // 32 -> 128 | 2
+  EXPECT_EQ(pixel(rgb, w, 0, 0), (Rgb{4, 69, 251}));     // 1, 17, 62 widened
+  ASSERT_TRUE(read_png(b, &w, &h, &rgb));
+  EXPECT_EQ(pixel(rgb, w, 10, 10), (Rgb{255, 0, 0})) << "same safe point as the key";
+  ASSERT_TRUE(read_png(b + "2", &w, &h, &rgb));
+  EXPECT_EQ(pixel(rgb, w, 10, 10), (Rgb{0, 0, 255})) << "a tick later";
+}
+
+TEST_F(Run, SnapInTextModeWritesNothing) {
+  std::string a = dir + "/t.png";
+  EXPECT_EQ(run("snap " + a, halting_entry, {"--max-ticks=2"}), 4);
+  EXPECT_NE(err.find("text mode"), std::string::npos) << err;
+  EXPECT_NE(access(a.c_str(), F_OK), 0);
+}
+
+TEST_F(Run, EndsWithStatus3WhenTheScriptEndsWhileWaitingForAKey) {
+  EXPECT_EQ(run("key a\nwait 10\n", picture_entry), 3);
+  EXPECT_EQ(seen, "1E 9E ");
+  EXPECT_EQ(err, "tavo: script ended while waiting for a key\n");
+}
+
+TEST_F(Run, BadCommandStopsTheRunWithItsLine) {
+  EXPECT_EQ(run("key a\n# fine\nkey nokey\n", picture_entry), 64);
+  EXPECT_NE(err.find("line 3: key: unknown key 'nokey'"), std::string::npos) << err;
+}
+
+TEST_F(Run, MaxTicksEndsARunThatGoesOnWithStatus4) {
+  EXPECT_EQ(run("", halting_entry, {"--max-ticks=100"}), 4);
+  EXPECT_NE(err.find("100 ticks"), std::string::npos) << err;
+}
+
+TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
+  std::vector<std::string> args = {"tavo",
+                                   "/V",
+                                   "--headless",
+                                   "--clock=65536",
+                                   "--card=novga",
+                                   "-x",
+                                   "--dos-version=3.3",
+                                   "--no-mouse",
+                                   "--no-kbd-intercept",
+                                   "--fail-alloc=7",
+                                   "--max-ticks=9",
+                                   "/M2"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  host::Options o;
+  std::vector<char*> rest;
+  std::string error;
+  ASSERT_TRUE(host::parse_options(int(argv.size()), argv.data(), &o, &rest, &error)) << error;
+  ASSERT_EQ(rest.size(), 4u);
+  EXPECT_STREQ(rest[0], "tavo");
+  EXPECT_STREQ(rest[1], "/V");
+  EXPECT_STREQ(rest[2], "-x");
+  EXPECT_STREQ(rest[3], "/M2");
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.headless_options.clock, 65536u);
+  EXPECT_EQ(o.headless_options.max_ticks, 9u);
+  EXPECT_FALSE(o.config.card.vga);
+  EXPECT_EQ(o.config.dos_major, 3);
+  EXPECT_EQ(o.config.dos_minor, 30);
+  EXPECT_FALSE(o.config.mouse);
+  EXPECT_FALSE(o.config.kbd_intercept);
+  EXPECT_EQ(o.config.fail_alloc, 7);
+}
+
+TEST(Options, UnknownAndBadOptionsAreRefused) {
+  for (const char* bad :
+       {"--fullscreen-ish", "--card=ega", "--clock=1573040", "--clock=-1", "--dos-version=5",
+        "--dos-version=3.300", "--max-ticks=", "--headless=1", "--script=", "--"}) {
+    std::vector<std::string> args = {"tavo", bad};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    host::Options o;
+    std::vector<char*> rest;
+    std::string error;
+    EXPECT_FALSE(host::parse_options(2, argv.data(), &o, &rest, &error)) << bad;
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
+  }
+}
+
+}  // namespace
