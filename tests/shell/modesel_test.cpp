@@ -39,7 +39,7 @@ int16_t run(test::Machine& m, const char* input) {
 TEST(SelectMode, ListsModesMarksLargeOnesAndTakesTheNumber) {
   test::Machine m;
   EXPECT_EQ(run(m, "4\n"), 4);
-  EXPECT_EQ(m.stdout_text(), svga_listing + prompt);
+  EXPECT_EQ(m.stdout_text(), svga_listing + prompt + "4\n") << "the line is echoed";
   EXPECT_EQ(gfx_init_done, 0) << "the graphics system is released again";
   EXPECT_FALSE(pc::screen().graphics);
 }
@@ -112,7 +112,7 @@ TEST(SelectMode, SmallModesOnlyHaveNoMarksAndNoWarning) {
             "  Mode 1:   640 x  400 pixels  Super VGA mode\n"
             "  Mode 2:   640 x  480 pixels  Super VGA mode\n"
             "\n" +
-                prompt);
+                prompt + "2\n");
 }
 
 }  // namespace
