@@ -21,7 +21,9 @@ int32_t get32(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                  uint32_t(p[3]) << 24);
 }
-int16_t get16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+int16_t get16(const uint8_t* p) {
+  return int16_t(uint16_t(p[0] | p[1] << 8));
+}
 void put32(uint8_t* p, int32_t v) {
   for (int i = 0; i < 4; i++) p[i] = uint8_t(uint32_t(v) >> (8 * i));
 }
@@ -81,8 +83,8 @@ int show(const char* file, int16_t blocks) {
     std::printf("%zu.%zu \"%.10s\"%02X %" PRId32 " %d %d %d\n", i / 9, i % 9,
                 reinterpret_cast<const char*>(e), e[10], get32(e + 11), get16(e + 15),
                 get16(e + 17), get16(e + 19));
-    if (std::memcmp(e, "..........", 11) == 0 && get32(e + 11) == 0 &&
-        get16(e + 15) == blocks && get16(e + 17) == 0 && get16(e + 19) == 0)
+    if (std::memcmp(e, "..........", 11) == 0 && get32(e + 11) == 0 && get16(e + 15) == blocks &&
+        get16(e + 17) == 0 && get16(e + 19) == 0)
       defaults++;
     if (i % 9 != 0 && get32(e + 11) > get32(e - entry_size + 11) && out_of_order < 0)
       out_of_order = int(i / 9);
@@ -101,8 +103,9 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "make") == 0) return make(argc, argv);
   if (argc == 4 && std::strcmp(argv[1], "show") == 0)
     return show(argv[2], int16_t(std::atoi(argv[3])));
-  std::fputs("usage: score_file make FILE BLOCKS [T.R:NAME:SCORE:BLOCKS:SECONDS:BOARD]...\n"
-             "       score_file show FILE BLOCKS\n",
-             stderr);
+  std::fputs(
+      "usage: score_file make FILE BLOCKS [T.R:NAME:SCORE:BLOCKS:SECONDS:BOARD]...\n"
+      "       score_file show FILE BLOCKS\n",
+      stderr);
   return 2;
 }

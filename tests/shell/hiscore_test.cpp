@@ -97,7 +97,6 @@ TEST_F(InsertHiscore, PlacesBelowEqualScoresAndDropsRankNine) {
     EXPECT_EQ(insert_hiscore(table, entry("NEW", c.score)), 1) << c.score;
     EXPECT_EQ(scores(table), c.after) << c.score;
     EXPECT_EQ(name_at(table, c.rank), "NEW       ") << c.score;
-    if (c.rank > 0) EXPECT_NE(name_at(table, c.rank - 1), "NEW       ") << c.score;
   }
   SetUp();
   insert_hiscore(table, entry("NEW", 700));

@@ -23,13 +23,14 @@ TEST(FirstBoardNumber, UsesTheLowSixteenBitsOfTheTicks) {
   for (const Case& c : cases) EXPECT_EQ(first_board_number(c.ticks), c.board) << c.ticks;
 }
 
-struct Run {
+struct ProgramRun {
   int code;
   std::string out;
 };
 
 // The whole program on a fresh machine: a key ends the title, Q quits from the menu.
-Run run_program(std::vector<std::string> args, pc::Config config = {}, const char* console = "") {
+ProgramRun run_program(std::vector<std::string> args, pc::Config config = {},
+                       const char* console = "") {
   test::Machine m(config, "wait 2\nkey x\nwait 2\nkey q\n");
   m.set_console_input(console);
   args.insert(args.begin(), "tavo");
@@ -63,7 +64,7 @@ TEST(TavoMain, MouseSpeedSwitches) {
       {{"/M3extra"}, 40},
   };
   for (const Case& c : cases) {
-    Run r = run_program(c.args);
+    ProgramRun r = run_program(c.args);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(mouse_speed, c.mouse_speed) << (c.args.empty() ? "" : c.args[0]);
   }
@@ -71,12 +72,12 @@ TEST(TavoMain, MouseSpeedSwitches) {
 
 TEST(TavoMain, ModeSwitchRunsTheDialogue) {
   for (const char* sw : {"/V", "/v", "/Vxyz"}) {
-    Run r = run_program({sw}, {}, "2\n");
+    ProgramRun r = run_program({sw}, {}, "2\n");
     EXPECT_EQ(r.code, 0) << sw;
     EXPECT_EQ(r.out.rfind("Checking Graphics Card...\n", 0), 0u) << sw;
     EXPECT_EQ(r.out.substr(r.out.size() - 1), "\n");
   }
-  Run plain = run_program({"V", "-v"});
+  ProgramRun plain = run_program({"V", "-v"});
   EXPECT_EQ(plain.out, "\n") << "no dialogue, and a newline on leaving";
 }
 
@@ -90,7 +91,7 @@ TEST(TavoMain, OldDosIsRefusedBeforeAnythingElse) {
     pc::Config config;
     config.dos_major = c.major;
     config.dos_minor = c.minor;
-    Run r = run_program({"/V"}, config, "0\n");
+    ProgramRun r = run_program({"/V"}, config, "0\n");
     if (c.refused) {
       EXPECT_EQ(r.code, 2);
       EXPECT_EQ(r.out, "\nSORRY:  TAVO! requires DOS 3.3 or higher to run\n");
@@ -101,7 +102,7 @@ TEST(TavoMain, OldDosIsRefusedBeforeAnythingElse) {
 }
 
 TEST(TavoMain, FailedModeChoiceEndsTheStartUp) {
-  Run r = run_program({"/V"}, {}, "");  // no console input: no mode can be chosen
+  ProgramRun r = run_program({"/V"}, {}, "");  // no console input: no mode can be chosen
   EXPECT_EQ(r.code, 2);
   const std::string tail = "\nERROR: Graphics mode not available\n\nSORRY: Could not start TAVO!\n";
   ASSERT_GE(r.out.size(), tail.size());
