@@ -7,6 +7,9 @@
 
 #include "host/headless/run.h"
 #include "host/options.h"
+#ifdef TAVO_HAVE_SDL
+#include "host/sdl/sdl_host.h"
+#endif
 
 int main(int argc, char** argv) {
   host::Options options;
@@ -19,6 +22,18 @@ int main(int argc, char** argv) {
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
   if (options.headless) return host::run_headless(options, tavo_main, game_argc, rest.data());
+#ifdef TAVO_HAVE_SDL
+  auto window = sdlhost::SdlHost::open({options.scale, options.fullscreen}, &error);
+  if (!window) {
+    std::fprintf(stderr,
+                 "tavo: no display can be opened (%s)\n"
+                 "tavo: run it as `tavo --headless` where there is none\n",
+                 error.c_str());
+    return 2;
+  }
+  return host::run_machine(options.config, window.get(), tavo_main, game_argc, rest.data());
+#else
   std::fputs("tavo: only --headless is available in this build\n", stderr);
   return 2;
+#endif
 }

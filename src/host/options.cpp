@@ -7,7 +7,8 @@
 namespace host {
 
 const char* const usage =
-    "usage: tavo [--headless] [--script=FILE] [--max-ticks=N] [--clock=N] "
+    "usage: tavo [--scale=N] [--fullscreen] [--headless] [--script=FILE] [--max-ticks=N] "
+    "[--clock=N] "
     "[--card=svga|novesa|gran64k|winaonly|novga] [--dos-version=M.mm] [--no-mouse] "
     "[--no-kbd-intercept] [--fail-alloc=N] [game switches]\n";
 
@@ -56,6 +57,11 @@ bool parse_options(int argc, char** argv, Options* o, std::vector<char*>* rest,
     bool ok = true;
     if (name == "--headless" && !value) {
       o->headless = true;
+    } else if (name == "--fullscreen" && !value) {
+      o->fullscreen = true;
+    } else if (name == "--scale" && value) {
+      ok = number(value, 64, &n) && n > 0;
+      o->scale = int(n);
     } else if (name == "--no-mouse" && !value) {
       o->config.mouse = false;
     } else if (name == "--no-kbd-intercept" && !value) {

@@ -12,6 +12,8 @@ namespace host {
 struct Options {
   bool headless = false;
   std::string script;  // --script=FILE
+  int scale = 0;       // --scale=N: the window's first size; 0 fits the desktop
+  bool fullscreen = false;
   HeadlessOptions headless_options;
   pc::Config config;
 };

@@ -25,7 +25,11 @@ int run_headless(const Options& options, Entry entry, int argc, char** argv) {
     return 64;
   }
   HeadlessHost headless(std::move(script), options.headless_options);
-  pc::boot(options.config, &headless);
+  return run_machine(options.config, &headless, entry, argc, argv);
+}
+
+int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc, char** argv) {
+  pc::boot(config, host);
   int status;
   try {
     status = entry(argc, argv);

@@ -7,6 +7,9 @@ namespace host {
 
 using Entry = int (*)(int argc, char** argv);
 
+// Boots the machine on host, runs entry and takes the machine down; the exit status.
+int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc, char** argv);
+
 // Reads and checks the script, boots the machine on a headless host, runs entry and takes
 // the machine down. Returns the exit status: the program's own, 3 when the script ended
 // while it waited for a key, 4 past --max-ticks, 64 for a script that cannot be read or

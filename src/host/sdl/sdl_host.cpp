@@ -31,6 +31,15 @@ std::unique_ptr<SdlHost> SdlHost::open(const Options& options, std::string* erro
     *error = SDL_GetError();
     return nullptr;
   }
+  // SDL falls back on drivers that show nothing; they serve only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(asked && std::strstr(asked, driver))) {
+    *error = std::string("only the ") + driver + " video driver was found";
+    SDL_Quit();
+    return nullptr;
+  }
   SDL_Window* window =
       SDL_CreateWindow("TAVO!", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

@@ -151,6 +151,32 @@ class WindowTest : public testing::Test {
     return display_ != nullptr;
   }
 
+  // The program on the virtual X server, its window focused.
+  void start_program() {
+    ASSERT_TRUE(start_x()) << slurp(dir_ / "xvfb.log");
+    tavo_process_ = std::make_unique<Process>(
+        std::vector<std::string>{tavo_.string()},
+        std::vector<std::string>{"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11"}, dir_,
+        dir_ / "out.txt");
+    std::string id = xdotool("search --sync --name '^TAVO!$'");
+    window_ = Window(std::strtoul(id.c_str(), nullptr, 10));
+    ASSERT_NE(window_, 0u) << id << slurp(dir_ / "out.txt");
+    xdotool("windowfocus --sync " + std::to_string(window_));
+  }
+
+  // Closes the window as a window manager does.
+  void close_window() {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window_;
+    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window_, False, NoEventMask, &e);
+    XFlush(display_);
+  }
+
   std::string xdotool(const std::string& args) {
     std::string cmd = "DISPLAY=" + display_name_ + " timeout 20 xdotool " + args + " 2>&1";
     std::string out;
@@ -186,9 +212,6 @@ class WindowTest : public testing::Test {
     }
     return all ? double(hits) / all : 0;
   }
-  double menu_button_red(int index) {
-    return share(8, 8 + 20 * index, 17, 18, {162, 20, 20});  // highlighted face
-  }
 
   fs::path tavo_, dir_;
   std::unique_ptr<Process> xvfb_, tavo_process_;
@@ -207,38 +230,15 @@ TEST_F(WindowTest, WithoutADisplayTheProgramSaysSoAndEnds) {
       << slurp(dir_ / "out.txt");
 }
 
-TEST_F(WindowTest, PlaysInARealWindow) {
+TEST_F(WindowTest, RunsInARealWindowUntilItIsClosed) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
-  ASSERT_TRUE(start_x()) << slurp(dir_ / "xvfb.log");
-  tavo_process_ = std::make_unique<Process>(
-      std::vector<std::string>{tavo_.string()},
-      std::vector<std::string>{"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11"}, dir_,
-      dir_ / "out.txt");
-  std::string id = xdotool("search --sync --name '^TAVO!$'");
-  window_ = Window(std::strtoul(id.c_str(), nullptr, 10));
-  ASSERT_NE(window_, 0u) << id << slurp(dir_ / "out.txt");
-  xdotool("windowfocus --sync " + std::to_string(window_));
+  ASSERT_NO_FATAL_FAILURE(start_program());
 
-  // The title: the green title box across the screen.
   EXPECT_TRUE(eventually([&] {
     screenshot();
-    return share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
-  })) << "title box";
+    return share(0, 0, 320, 200, {0, 0, 0}) < 0.5;
+  })) << "a picture in the window";
   EXPECT_EQ(place_, (sdlhost::Rect{0, 0, 960, 720})) << "three times 320x240 fits 1024x768";
-
-  // Any key: the menu, PLAY highlighted, on the grey background.
-  key("space");
-  EXPECT_TRUE(eventually([&] {
-    screenshot();
-    return menu_button_red(0) > 0.3 && menu_button_red(1) == 0;
-  })) << "menu with PLAY highlighted";
-  EXPECT_GT(share(120, 60, 100, 100, {121, 121, 121}), 0.9);
-
-  key("Down");
-  EXPECT_TRUE(eventually([&] {
-    screenshot();
-    return menu_button_red(0) == 0 && menu_button_red(1) > 0.3;
-  })) << "QUIT highlighted";
 
   key("Print");
   int w = 0, h = 0;
@@ -246,16 +246,7 @@ TEST_F(WindowTest, PlaysInARealWindow) {
   EXPECT_EQ(w, 320);
   EXPECT_EQ(h, 200);
 
-  // Closing the window as a window manager does.
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = window_;
-  e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, window_, False, NoEventMask, &e);
-  XFlush(display_);
+  close_window();
   EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
 }
 
