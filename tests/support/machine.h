@@ -13,7 +13,10 @@ namespace test {
 class Machine {
  public:
   // Boots the machine. script: commands of the headless script language, run at the
-  // program's safe points exactly as `tavo --headless --script=` runs them.
+  // program's safe points exactly as `tavo --headless --script=` runs them (a bad script
+  // throws std::invalid_argument). As in a headless run, halt_for_key() with the script
+  // used up and no input pending throws pc::Exit{3}, and virtual time past 1000000 ticks
+  // throws pc::Exit{4}.
   explicit Machine(pc::Config config = {}, std::string script = "");
   ~Machine();
   Machine(const Machine&) = delete;
