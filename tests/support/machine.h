@@ -25,7 +25,9 @@ class Machine {
   std::string stdout_text() const;   // all standard output so far
   std::string console_text() const;  // all direct console output so far
   uint64_t ticks() const;            // virtual time in timer ticks since boot
-  void set_console_input(std::string text);  // read by dos_getch and dos_read_line
+  // Keys for dos_getch and dos_read_line, one character each: "\b" erases, "\x1b[D" is
+  // the left arrow, "\n" is Enter. Lines read are echoed into stdout_text().
+  void set_console_input(std::string text);
 
  private:
   struct Impl;
