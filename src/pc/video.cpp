@@ -65,7 +65,8 @@ void map_window(const Window& w) {
   void* got;
   if (from + w.size <= vram_total) {
     got =
-        mmap(at, w.size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, video->memfd, off_t(from));
+        mmap(at, w.size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE,
+             video->memfd, off_t(from));
   } else {  // beyond the memory: the window shows nothing that lasts
     got = mmap(at, w.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   }
@@ -330,7 +331,7 @@ void vbe_set_window(uint8_t window, uint16_t position) {
   if (!vesa() || window > 1) return;
   ++video->window_moves;
   Window& w = video->win[window];
-  if (!w.exists || video->mode < 0x100) return;
+  if (!w.exists || video->mode < 0x100 || w.position == position) return;
   w.position = position;
   map_window(w);
 }
