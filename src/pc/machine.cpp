@@ -154,7 +154,11 @@ bool input_pending() {
 void safe_point() {
   State& s = st();
   if (s.delivering) return;  // a handler that polls does not nest deliveries
-  s.delivering = true;
+  struct Delivering {
+    bool& flag;
+    explicit Delivering(bool& f) : flag(f) { flag = true; }
+    ~Delivering() { flag = false; }  // also when a handler ends the program
+  } delivering(s.delivering);
   s.host->pump();
   // Handlers may replace vectors or post more input, so everything is re-read each time.
   for (uint64_t due = s.host->ticks(); s.ticks_delivered < due; ++s.ticks_delivered) {
@@ -180,7 +184,6 @@ void safe_point() {
     }
     if (s.mouse_handler && (s.mouse_mask & e.mask) && s.vectors[0x33]) s.mouse_handler(e.mask);
   }
-  s.delivering = false;
   s.host->present();
 }
 

@@ -1,5 +1,9 @@
 #include "support/machine.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "host/headless/headless.h"
@@ -20,23 +24,27 @@ class CaptureHost : public host::HeadlessHost {
     return static_cast<unsigned char>(in[in_pos++]);
   }
 
-  int console_read_line(char* buf, int max) override {
-    if (in_pos >= in.size()) return -1;
-    int len = 0;
-    while (in_pos < in.size()) {
-      char c = in[in_pos++];
-      if (c == '\n' || c == '\r') break;
-      if (len < max) buf[len++] = c;
-    }
-    buf[len] = 0;
-    out.append(buf, size_t(len));
-    out += '\n';
-    return len;
-  }
-
   std::string out, console, in;
   size_t in_pos = 0;
 };
+
+// The process's own empty working directory, removed when the process ends.
+std::filesystem::path work_dir;
+
+void leave_work_dir() {
+  std::error_code ignored;
+  std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+  std::filesystem::remove_all(work_dir, ignored);
+}
+
+void enter_work_dir() {
+  if (!work_dir.empty()) return;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "tavo-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data()) || chdir(tmpl.c_str()) != 0)
+    throw std::runtime_error("test::Machine: cannot make a working directory");
+  work_dir = tmpl;
+  std::atexit(leave_work_dir);
+}
 
 }  // namespace
 
@@ -54,6 +62,7 @@ static host::Script parse(const std::string& text) {
 }
 
 Machine::Machine(pc::Config config, std::string script) : impl_(new Impl(parse(script))) {
+  enter_work_dir();
   pc::boot(config, &impl_->host);
 }
 

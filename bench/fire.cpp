@@ -1,0 +1,117 @@
+// One fire step over a board whose every block burns, and one board build, in the
+// 320 x 200 mode and in 1280 x 1024 (4 KB window granularity).
+#include "game/fire.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/board.h"
+#include "game/builder.h"
+#include "game/colors.h"
+#include "game/pieces.h"
+#include "game/settings.h"
+#include "gfx/gfx.h"
+#include "pc/pc.h"
+#include "shell/layout.h"
+
+namespace {
+
+// Time stands still; nothing comes in.
+class StillHost : public pc::Host {
+ public:
+  uint64_t ticks() override { return 0; }
+  uint32_t time_of_day() override { return 0; }
+  void pump() override {}
+  void halt(bool) override {}
+  void delay(unsigned) override {}
+};
+
+int16_t mode_of(uint16_t width, uint16_t height) {
+  gfx_init_system();
+  for (int16_t n = 0; const GFX_MODE* m = gfx_query_mode(n); n++)
+    if (m->width == width && m->height == height) return n;
+  return -1;
+}
+
+// The game board of a mode, built from board 0 at level 0.
+bool start(StillHost* host, uint16_t width, uint16_t height) {
+  pc::boot(pc::Config{}, host);
+  const int16_t mode = mode_of(width, height);
+  if (mode < 0 || init_graphics(mode) != 1) return false;
+  if (init_board(&game_board, &game_box) != 1) return false;
+  if (init_bitmaps(game_board.block_list[0]) != 1) return false;
+  board = 0;
+  level = 0;
+  make_new_board(&game_board);
+  gfx_set_palette(show_pal);
+  return true;
+}
+
+void stop() {
+  freeall();
+  game_board = GAMEBOARD{};
+  title_board = GAMEBOARD{};
+  for (auto& picture : map_tbl) picture = nullptr;
+  gfx_shutdown();
+}
+
+void fire_step(benchmark::State& state, uint16_t width, uint16_t height) {
+  StillHost host;
+  if (!start(&host, width, height)) {
+    state.SkipWithError("mode not available");
+    return;
+  }
+  // Every block lit and burning for a few steps: fronts, embers and ash everywhere.
+  for (int16_t n = 0; n < game_board.count; n++) ignite_block(game_board.block_list[n]);
+  for (int i = 0; i < 5; i++) update_board(&game_board);
+
+  const pc::Screen screen = pc::screen();
+  const size_t bytes = size_t{screen.pitch} * screen.height;
+  const std::vector<uint8_t> pixels(screen.pixels, screen.pixels + bytes);
+  std::vector<int16_t> states;
+  for (int16_t n = 0; n < game_board.count; n++) states.push_back(game_board.block_list[n]->state);
+
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(const_cast<uint8_t*>(screen.pixels), pixels.data(), bytes);
+    for (int16_t n = 0; n < game_board.count; n++) game_board.block_list[n]->state = states[n];
+    state.ResumeTiming();
+    update_board(&game_board);
+  }
+  const double square_pixels = double(game_board.count) * map_size * map_size;
+  state.counters["blocks"] = game_board.count;
+  state.counters["map_size"] = map_size;
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(square_pixels / 1e9, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+  state.counters["steps_per_s"] =
+      benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+  stop();
+}
+
+void build_board(benchmark::State& state, uint16_t width, uint16_t height) {
+  StillHost host;
+  if (!start(&host, width, height)) {
+    state.SkipWithError("mode not available");
+    return;
+  }
+  int16_t number = 0;
+  for (auto _ : state) {
+    board = number;
+    number = static_cast<int16_t>((number + 1) % 10000);
+    benchmark::DoNotOptimize(make_new_board(&game_board));
+  }
+  state.counters["blocks"] = game_board.count;
+  stop();
+}
+
+BENCHMARK_CAPTURE(fire_step, mode0_320x200, 320, 200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fire_step, svga_1280x1024, 1280, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(build_board, mode0_320x200, 320, 200)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(build_board, svga_1280x1024, 1280, 1024)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
