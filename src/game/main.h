@@ -1,5 +1,10 @@
 // The game's entry, called by the app once the host has set up the emulated PC.
 #pragma once
 
+#include <cstdint>
+
 // argv[0] is the program; host options have already been taken out. Returns the exit code.
 int tavo_main(int argc, char** argv);
+
+// The first board number, 0 to 9999, from the BIOS tick count.
+int16_t first_board_number(uint32_t ticks);

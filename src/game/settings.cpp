@@ -15,20 +15,25 @@ int16_t mouse_speed;
 namespace {
 
 // Each row of records is one allocation, found through its first table entry.
-void free_board(const GAMEBOARD& gb) {
-  if (!gb.block_list) return;
-  for (int16_t r = 0; r < gb.rows; ++r) {
-    BLOCK* row = gb.block_list[r * gb.cols];
+void free_board(GAMEBOARD* gb) {
+  if (!gb->block_list) return;
+  for (int16_t r = 0; r < gb->rows; ++r) {
+    BLOCK* row = gb->block_list[r * gb->cols];
     if (row) pc::farfree(row);
   }
-  pc::farfree(gb.block_list);
+  pc::farfree(gb->block_list);
+  gb->block_list = nullptr;
 }
 
 }  // namespace
 
+// Released pointers are cleared, so that a second call (a critical error on the way out)
+// frees nothing twice.
 void freeall() {
-  for (uint8_t* picture : map_tbl)
+  for (uint8_t*& picture : map_tbl) {
     if (picture) pc::farfree(picture);
-  free_board(game_board);
-  free_board(title_board);
+    picture = nullptr;
+  }
+  free_board(&game_board);
+  free_board(&title_board);
 }

@@ -11,6 +11,6 @@ extern int32_t score;
 extern int16_t blocks;       // blocks not yet burnt out
 extern int16_t mouse_speed;  // pointer movement per selection step
 
-// Releases the piece pictures and the blocks and tables of game_board and title_board.
-// Pointers are left as they are: call it once, on the way out.
+// Releases the piece pictures and the blocks and tables of game_board and title_board, and
+// clears their pointers: a second call releases nothing.
 void freeall();

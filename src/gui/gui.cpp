@@ -7,13 +7,13 @@
 namespace {
 
 // The widget's font, or font 0 when it is unknown (its number then becomes 0).
-const GFX_FONT* lookup_font(int16_t* font) {
+GFX_FONT lookup_font(int16_t* font) {
   const GFX_FONT* f = gfx_query_font(*font);
   if (!f) {
     *font = 0;
     f = gfx_query_font(0);
   }
-  return f;
+  return f ? *f : GFX_FONT{};
 }
 
 void select_font(int16_t font) {
@@ -49,9 +49,8 @@ void init_box(BOX* box, int16_t x, int16_t y, int16_t width, int16_t height, int
 void init_text_box(TXTBOX* tb, int16_t font, int16_t cols, int16_t rows, const char* caption,
                    uint8_t fill_color, uint8_t top_right_color, uint8_t bottom_left_color,
                    uint8_t text_color, uint8_t caption_color) {
-  const GFX_FONT* f = lookup_font(&font);
-  const int16_t cw = f ? f->cell_width : 0;
-  const int16_t ch = f ? f->cell_height : 0;
+  const GFX_FONT f = lookup_font(&font);
+  const int16_t cw = f.cell_width, ch = f.cell_height;
   tb->font = font;
   tb->cols = cols;
   tb->rows = rows;
@@ -79,19 +78,16 @@ void init_text_box(TXTBOX* tb, int16_t font, int16_t cols, int16_t rows, const c
 void init_button(BUTTON* button, int16_t font, uint8_t hotkey, const char* caption,
                  uint8_t fill_color, uint8_t top_right_color, uint8_t bottom_left_color,
                  uint8_t key_color, uint8_t caption_color) {
-  const GFX_FONT* f = lookup_font(&font);
-  const int16_t cw = f ? f->cell_width : 0;
-  const int16_t ch = f ? f->cell_height : 0;
-  const int16_t gw = f ? f->glyph_width : 0;
-  const int16_t gh = f ? f->glyph_height : 0;
+  const GFX_FONT f = lookup_font(&font);
+  const int16_t cw = f.cell_width, ch = f.cell_height;
   button->font = font;
   button->hotkey = hotkey;
   button->caption = caption;
   button->key_color = key_color;
   button->caption_color = caption_color;
   const int16_t margin = 5 * cw / 8;
-  const int16_t w = gw + 5 * cw / 4;
-  const int16_t h = gh + 5 * cw / 4;
+  const int16_t w = f.glyph_width + 5 * cw / 4;
+  const int16_t h = f.glyph_height + 5 * cw / 4;
   init_box(&button->box, 0, 0, w, h, 2 * cw / 8, fill_color, top_right_color, bottom_left_color);
   button->key_dx = margin;
   button->key_dy = ch + margin;

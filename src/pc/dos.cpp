@@ -324,21 +324,34 @@ int Host::console_getch() {
   return read_key();
 }
 
+// The line editor of the console: printable keys are stored (at most max) and echoed,
+// backspace and the left arrow (ESC [ D from a terminal) take the last one back, Enter
+// ends the line. The echo goes to standard output, where the prompt is.
 int Host::console_read_line(char* buf, int max) {
-  std::fflush(stdout);
   int len = 0;
   bool any = false;
-  for (int c; (c = std::getchar()) != EOF;) {
+  for (;;) {
+    int c = console_getch();
+    if (c < 0) {
+      if (!any) return -1;
+      break;
+    }
     any = true;
-    if (c == '\n' || c == '\r') break;
-    if (len < max) buf[len++] = char(c);
+    if (c == '\r' || c == '\n') break;
+    bool erase = c == 0x08 || c == 0x7F;
+    if (c == 0x1B) erase = console_getch() == '[' && console_getch() == 'D';
+    if (erase) {
+      if (len > 0) {
+        --len;
+        write_stdout("\b \b", 3);
+      }
+    } else if (c >= 0x20 && c < 0x7F && len < max) {
+      buf[len++] = char(c);
+      write_stdout(&buf[len - 1], 1);
+    }
   }
-  if (!any) return -1;
   buf[len] = 0;
-  if (!isatty(STDIN_FILENO)) {  // a terminal has echoed the line itself
-    write_stdout(buf, size_t(len));
-    write_stdout("\n", 1);
-  }
+  write_stdout("\n", 1);
   return len;
 }
 

@@ -33,7 +33,8 @@ void write_hiscore(uint8_t* entry, const HISCORE& e);
 int16_t insert_hiscore(uint8_t* table, const HISCORE& e);
 
 // "TAVOrrcc.SCO" for the rows and columns of game_board.
-void score_file_name(char name[16]);
+constexpr int score_file_name_size = 24;
+void score_file_name(char name[score_file_name_size]);
 
 // The open handle of the score file; ends the program when it cannot be had.
 int open_score_file();

@@ -38,20 +38,15 @@ void centre(BOX* box) {
         game_box.y + (game_box.height - box->height) / 2);
 }
 
-void status_box(TXTBOX* tb, int16_t font, int16_t rows, const char* caption) {
-  init_text_box(tb, font, 8, rows, caption, color_inside, color_dark, color_light, color_text,
-                color_caption);
-}
-
 void button(BUTTON* b, int16_t font, uint8_t hotkey, const char* caption) {
   init_button(b, font, hotkey, caption, color_grey, color_light, color_dark, color_text,
               color_caption);
 }
 
-// Sunken, without caption.
-void text_box(TXTBOX* tb, int16_t font, int16_t cols, int16_t rows) {
-  init_text_box(tb, font, cols, rows, nullptr, color_inside, color_dark, color_light, color_text,
-                0);
+// Sunken; a caption in dark red.
+void text_box(TXTBOX* tb, int16_t font, int16_t cols, int16_t rows, const char* caption = nullptr) {
+  init_text_box(tb, font, cols, rows, caption, color_inside, color_dark, color_light, color_text,
+                caption ? color_caption : 0);
 }
 
 }  // namespace
@@ -77,10 +72,10 @@ int16_t init_graphics(int16_t mode) {
   const int16_t g = height / 95;  // the layout's unit, unsigned division
 
   init_box(&screen_box, 0, 0, w, h, g, color_grey, color_light, color_dark);
-  status_box(&score_box, f, 1, "SCORE");
-  status_box(&time_box, f, 1, "TIME");
-  status_box(&blks_box, f, 1, "BLOCKS");
-  status_box(&setup_box, f, 3, "SETUP");
+  text_box(&score_box, f, 8, 1, "SCORE");
+  text_box(&time_box, f, 8, 1, "TIME");
+  text_box(&blks_box, f, 8, 1, "BLOCKS");
+  text_box(&setup_box, f, 8, 3, "SETUP");
   button(&ppause_button, f, 'P', "PAUSE");
   button(&pplay_button, f, 'P', "PLAY");
   button(&pmenu_button, f, 'M', "MENU");
@@ -107,8 +102,7 @@ int16_t init_graphics(int16_t mode) {
 
   int16_t c = game_box.width / gfx_font.cell_width - 2;
   if (c > 50) c = 50;
-  init_text_box(&hiscore_box, f, c, 13, "RECORDS", color_inside, color_dark, color_light,
-                color_text, color_caption);
+  text_box(&hiscore_box, f, c, 13, "RECORDS");
   centre(&hiscore_box.box);
 
   text_box(&name_box, f, 16, 3);

@@ -99,4 +99,18 @@ TEST_P(BoardAllocation, ShutsDownReportsAndFreesEverythingOnce) {
   EXPECT_EQ(heap.bad_frees, 0);
 }
 
+TEST_F(Board, FreeallReleasesBoardsAndPicturesOnceEvenWhenCalledTwice) {
+  bring_up(0);
+  const pc::HeapStats up = pc::heap_stats();
+  freeall();
+  const pc::HeapStats freed = pc::heap_stats();
+  // 16 pictures; a table and 7 rows for the title board, a table and 13 rows for the game.
+  EXPECT_EQ(freed.frees - up.frees, 16 + 8 + 14);
+  EXPECT_EQ(game_board.block_list, nullptr);
+  EXPECT_EQ(map_tbl[15], nullptr);
+  freeall();  // a critical error on the way out calls it again
+  EXPECT_EQ(pc::heap_stats().frees, freed.frees);
+  EXPECT_EQ(pc::heap_stats().bad_frees, 0);
+}
+
 }  // namespace

@@ -215,11 +215,12 @@ TEST_F(Play, SpaceTurnsOnlyIdlePieces) {
     Key move;  // keys before the space
     int block;
     int16_t kind_after;
+    bool click = false;  // the left button instead of the space
   };
   // Block 0 burns; block 1 is made burnt, blocks 2 and 3 idle pieces of kinds 5 and 1.
   static const Turn turns[] = {
-      {{}, 0, arm_down}, {sc_right, 1, 1}, {sc_right, 2, 10}, {{}, 2, 5},
-      {sc_right, 3, 2},  {{}, 3, 4},       {{}, 3, 8},        {{}, 3, 1},
+      {{}, 0, arm_down}, {sc_right, 1, 1}, {sc_right, 2, 10}, {{}, 2, 5, true},
+      {sc_right, 3, 2},  {{}, 3, 4},       {{}, 3, 8, true},  {{}, 3, 1},
   };
   std::vector<Step> script;
   script.push_back([] {
@@ -241,7 +242,11 @@ TEST_F(Play, SpaceTurnsOnlyIdlePieces) {
         EXPECT_EQ(highlighted_blocks(), std::vector<int>{before.block}) << "turn " << i - 1;
       }
       press(turns[i].move);
-      press(sc_space);
+      if (turns[i].click) {
+        click();
+      } else {
+        press(sc_space);
+      }
       return true;
     });
   }
@@ -298,6 +303,7 @@ TEST_F(Play, PauseFromTheRightEdgeAndBack) {
       [] {
         EXPECT_EQ(palette_shown(), 'S');
         EXPECT_EQ(game_time_enable, 1);
+        EXPECT_EQ(input_lmb_press, ' ');  // a click turns pieces again
         expect_selection(-1, ppause_button);
         EXPECT_FALSE(button_shown(pmenu_button));
         press(sc_left);

@@ -135,15 +135,24 @@ TEST_F(GfxLines, RandomLinesNeverLeaveTheClipRectangle) {
   gfx_mode.x_min = int16_t(clip.left), gfx_mode.x_max = int16_t(clip.right);
   gfx_mode.y_min = int16_t(clip.top), gfx_mode.y_max = int16_t(clip.bottom);
   std::mt19937 rng(12345);
-  std::uniform_int_distribution<int> near(0, 1), wide(-400, 700), close(80, 150);
+  std::uniform_int_distribution<int> kind(0, 9), wide(-400, 700), close(80, 150),
+      any(-32768, 32767);
   Increment inc;
   for (int i = 0; i < 20000; i++) {
-    auto coord = [&] { return int16_t(near(rng) ? close(rng) : wide(rng)); };
+    auto coord = [&] {
+      const int k = kind(rng);
+      return int16_t(k < 5 ? close(rng) : k < 9 ? wide(rng) : any(rng));
+    };
     const int16_t x1 = coord(), y1 = coord(), x2 = coord(), y2 = coord();
-    if (i % 2)
-      gfx_set_line(x1, y1, x2, y2, uint8_t(1 + i % 200));
-    else
+    if (i % 2 == 0) {
       gfx_rmw_line(x1, y1, x2, y2, inc.t);
+      continue;
+    }
+    const uint8_t color = uint8_t(1 + i % 200);
+    gfx_set_line(x1, y1, x2, y2, color);
+    if (clip.in(x1, y1) && clip.in(x2, y2)) {
+      for (auto [x, y] : line_points(x1, y1, x2, y2)) ASSERT_EQ(vram(x, y), color);
+    }
   }
   size_t inside = 0;
   for (int y = 0; y < 200; y++)

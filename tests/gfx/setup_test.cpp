@@ -252,6 +252,38 @@ TEST_F(GfxSetup, ReadAndWriteWindowsMoveIndependently) {
   EXPECT_EQ(gfx_rd_win_seg[5], 77);
 }
 
+// Reads go through A when A reads and B writes, otherwise through B; drawing works both ways.
+TEST_F(GfxSetup, WindowsAreChosenByTheirAttributes) {
+  const struct {
+    uint8_t a_attr, b_attr, rd, wr;
+  } cases[] = {{0x07, 0x07, 0, 1}, {0x03, 0x05, 0, 1}, {0x05, 0x03, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.a_attr) << "/" << int(c.b_attr));
+    pc::Config config;
+    pc::VesaMode m = packed_mode(0x101, 640, 480);
+    m.win_a_attr = c.a_attr;
+    m.win_b_attr = c.b_attr;
+    config.card.modes = {m};
+    boot(config);
+    ASSERT_EQ(gfx_init_system(), 1);
+    ASSERT_NE(gfx_use_mode(1), nullptr);
+    EXPECT_EQ(gfx_rd_win_num, c.rd);
+    EXPECT_EQ(gfx_wr_win_num, c.wr);
+    EXPECT_EQ(gfx_rd_win_seg, pc::real_ptr(c.rd ? m.win_b_seg : m.win_a_seg, 0));
+    EXPECT_EQ(gfx_wr_win_seg, pc::real_ptr(c.wr ? m.win_b_seg : m.win_a_seg, 0));
+    RMW_TABLE plus;
+    for (int v = 0; v < 256; v++) plus[v] = uint8_t(v + 3);
+    gfx_set_block(0, 639, 90, 110, 4);
+    gfx_rmw_block(600, 639, 100, 105, plus);  // rows of two window positions
+    EXPECT_EQ(vram(0, 90), 4);
+    EXPECT_EQ(vram(639, 110), 4);
+    EXPECT_EQ(vram(599, 100), 4);
+    EXPECT_EQ(vram(600, 101), 7);
+    EXPECT_EQ(vram(639, 105), 7);
+    EXPECT_EQ(gfx_get_pixel(639, 102), 7);
+  }
+}
+
 // Allocation failures leave entries out but keep the numbering gapless, and leak nothing.
 TEST_F(GfxSetup, FailedAllocationsKeepNumbersGapless) {
   for (int n = 1; n <= 9; n++) {

@@ -116,7 +116,6 @@ TEST_F(Input, EveryScanCodeIsDroppedByTheBios) {
     input_keyboard_intercept(r);
     EXPECT_FALSE(r.carry) << s;
   }
-  input_extended = input_shift = 0;
 }
 
 pc::Regs seen_by_old_int15;

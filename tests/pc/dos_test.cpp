@@ -78,8 +78,6 @@ TEST_F(Files, ReadWriteSeekDeleteAndAttributes) {
   EXPECT_TRUE(pc::dos_can_read_write("A.BIN"));
   ASSERT_EQ(chmod("A.BIN", 0444), 0);
   EXPECT_FALSE(pc::dos_can_read_write("A.BIN")) << "read-only, even for root";
-  h = pc::dos_create("A.BIN");  // as root the open succeeds; the file is emptied
-  if (h >= 0) pc::dos_close(h);
   ASSERT_EQ(chmod("A.BIN", 0644), 0);
   EXPECT_TRUE(pc::dos_delete("A.BIN"));
   EXPECT_FALSE(pc::dos_delete("A.BIN"));
@@ -178,18 +176,20 @@ TEST(Text, OutputConsoleAndVersion) {
   }
 }
 
-TEST(Text, ConsoleInputKeysAndLines) {
+TEST(Text, ConsoleInputKeysAndEditedLines) {
   test::Machine m;
-  m.set_console_input("k12345678901\nab\n");
+  m.set_console_input("k12345678901\n12\b3\x1b[D\x1b[D\x1b[D4\x01 5\n\nlast");
   EXPECT_EQ(pc::dos_getch(), 'k');
   char line[10];
   EXPECT_EQ(pc::dos_read_line(line, 9), 9);
-  EXPECT_STREQ(line, "123456789");
-  EXPECT_EQ(pc::dos_read_line(line, 9), 2);
-  EXPECT_STREQ(line, "ab");
+  EXPECT_STREQ(line, "123456789") << "keys past the limit are ignored";
+  EXPECT_EQ(pc::dos_read_line(line, 9), 3);
+  EXPECT_STREQ(line, "4 5") << "backspace and left arrow erase, control keys are ignored";
+  EXPECT_EQ(pc::dos_read_line(line, 9), 0);
+  EXPECT_EQ(pc::dos_read_line(line, 9), 4) << "the end of input ends the line";
   EXPECT_EQ(pc::dos_read_line(line, 9), -1);
   EXPECT_EQ(pc::dos_getch(), -1);
-  EXPECT_EQ(m.stdout_text(), "123456789\nab\n") << "lines are echoed";
+  EXPECT_EQ(m.stdout_text(), "123456789\n12\b \b3\b \b\b \b4 5\n\nlast\n");
 }
 
 }  // namespace

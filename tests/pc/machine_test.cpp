@@ -115,8 +115,6 @@ TEST_F(Handlers, DefaultVectorsAndConfiguration) {
     r.carry = true;
     pc::dos_get_vector(0x15)(r);
     EXPECT_TRUE(r.carry) << "the BIOS keeps the key";
-    pc::Regs t;
-    pc::dos_get_vector(0x1C)(t);  // the BIOS's own tick handler does nothing
   }
 }
 

@@ -24,20 +24,6 @@ class CaptureHost : public host::HeadlessHost {
     return static_cast<unsigned char>(in[in_pos++]);
   }
 
-  int console_read_line(char* buf, int max) override {
-    if (in_pos >= in.size()) return -1;
-    int len = 0;
-    while (in_pos < in.size()) {
-      char c = in[in_pos++];
-      if (c == '\n' || c == '\r') break;
-      if (len < max) buf[len++] = c;
-    }
-    buf[len] = 0;
-    out.append(buf, size_t(len));
-    out += '\n';
-    return len;
-  }
-
   std::string out, console, in;
   size_t in_pos = 0;
 };

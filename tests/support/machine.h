@@ -13,7 +13,10 @@ namespace test {
 class Machine {
  public:
   // Boots the machine. script: commands of the headless script language, run at the
-  // program's safe points exactly as `tavo --headless --script=` runs them.
+  // program's safe points exactly as `tavo --headless --script=` runs them (a bad script
+  // throws std::invalid_argument). As in a headless run, halt_for_key() with the script
+  // used up and no input pending throws pc::Exit{3}, and virtual time past 1000000 ticks
+  // throws pc::Exit{4}.
   explicit Machine(pc::Config config = {}, std::string script = "");
   ~Machine();
   Machine(const Machine&) = delete;
@@ -22,7 +25,9 @@ class Machine {
   std::string stdout_text() const;   // all standard output so far
   std::string console_text() const;  // all direct console output so far
   uint64_t ticks() const;            // virtual time in timer ticks since boot
-  void set_console_input(std::string text);  // read by dos_getch and dos_read_line
+  // Keys for dos_getch and dos_read_line, one character each: "\b" erases, "\x1b[D" is
+  // the left arrow, "\n" is Enter. Lines read are echoed into stdout_text().
+  void set_console_input(std::string text);
 
  private:
   struct Impl;
