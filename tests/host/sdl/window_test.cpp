@@ -224,6 +224,10 @@ class WindowTest : public testing::Test {
     return all ? double(hits) / all : 0;
   }
 
+  double menu_button_red(int index) {
+    return share(8, 8 + 20 * index, 17, 18, {162, 20, 20});  // a highlighted button's face
+  }
+
   fs::path tavo_, dir_;
   std::unique_ptr<Process> xvfb_, tavo_process_;
   std::string display_name_;
@@ -257,6 +261,30 @@ TEST_F(WindowTest, RunsInARealWindowUntilItIsClosed) {
   EXPECT_EQ(h, 200);
 
   close_window();
+  EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+}
+
+TEST_F(WindowTest, KeysLeadFromTheTitleThroughTheMenu) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  ASSERT_NO_FATAL_FAILURE(start_program());
+
+  EXPECT_TRUE(eventually([&] {
+    return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
+  })) << "the title board's green box";
+
+  key("space");  // any key: the menu, PLAY highlighted
+  EXPECT_TRUE(eventually([&] {
+    return screenshot() && menu_button_red(0) > 0.3 && menu_button_red(1) == 0;
+  })) << "PLAY highlighted";
+  EXPECT_GT(share(120, 60, 100, 100, {121, 121, 121}), 0.95) << "the grey of the game area";
+  EXPECT_GT(share(243, 11, 68, 12, {0, 0, 0}), 0.7) << "the black inside of the score box";
+
+  key("Down");
+  EXPECT_TRUE(eventually([&] {
+    return screenshot() && menu_button_red(0) == 0 && menu_button_red(1) > 0.3;
+  })) << "QUIT highlighted";
+
+  key("Return");  // QUIT
   EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
 }
 
