@@ -1,10 +1,7 @@
 #include "shell/hiscore.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -203,12 +200,7 @@ TEST_F(ScoreFile, HeldByAnotherOpenerGivesUpAfterEightyTicks) {
   int h = open_score_file();
   ASSERT_GE(h, 0);
   uint64_t start = machine_.ticks();
-  try {
-    open_score_file();
-    FAIL() << "the second open returned";
-  } catch (const pc::Exit& e) {
-    EXPECT_EQ(e.code, 1);
-  }
+  EXPECT_EQ(exit_code([] { open_score_file(); }), 1);
   EXPECT_GE(machine_.ticks() - start, 80u);
   EXPECT_LT(machine_.ticks() - start, 90u);
   EXPECT_EQ(machine_.stdout_text(), "\nERROR: Could not open high score file\n");
@@ -221,12 +213,7 @@ TEST_F(ScoreFile, ReadOnlyFileIsRefusedAtOnce) {
   if (pc::dos_can_read_write("TAVO1316.SCO"))
     GTEST_SKIP() << "the host lets this user write a read-only file";
   uint64_t start = machine_.ticks();
-  try {
-    open_score_file();
-    FAIL() << "open returned";
-  } catch (const pc::Exit& e) {
-    EXPECT_EQ(e.code, 1);
-  }
+  EXPECT_EQ(exit_code([] { open_score_file(); }), 1);
   EXPECT_EQ(machine_.ticks(), start);
   EXPECT_EQ(machine_.stdout_text(), "\nERROR: Could not open high score file\n");
 }
