@@ -55,6 +55,7 @@ void stop() {
   title_board = GAMEBOARD{};
   for (auto& picture : map_tbl) picture = nullptr;
   gfx_shutdown();
+  pc::teardown();
 }
 
 void report(benchmark::State& state, uint32_t moves, int64_t steps) {
@@ -141,12 +142,30 @@ void build_board(benchmark::State& state, uint16_t width, uint16_t height) {
   stop();
 }
 
+// What one window move costs the emulated adapter: the read window between two
+// positions, one byte read after each move.
+void window_move(benchmark::State& state) {
+  StillHost host;
+  if (!start(&host, 1280, 1024)) {
+    state.SkipWithError("mode not available");
+    return;
+  }
+  uint16_t position = 0;
+  for (auto _ : state) {
+    position ^= 16;
+    gfx_set_rd_blk_num(position);
+    benchmark::DoNotOptimize(gfx_rd_win_seg[position * 64]);
+  }
+  stop();
+}
+
 BENCHMARK_CAPTURE(first_step, mode0_320x200, 320, 200)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(first_step, svga_1280x1024, 1280, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(whole_burn, mode0_320x200, 320, 200)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(whole_burn, svga_1280x1024, 1280, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(build_board, mode0_320x200, 320, 200)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(build_board, svga_1280x1024, 1280, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(window_move)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -397,4 +397,32 @@ TEST(FireBanked, GivesTheSamePixelsAsTheLinearMode) {
   for (size_t i = 0; i < linear.size(); i++) ASSERT_EQ(linear[i], banked[i]) << "step " << i;
 }
 
+// In 640 x 480 on the default card, rows 0 to 101 all lie at window position 0.
+TEST(FireBanked, MovesNoWindowWhileEveryRowLiesAtTheShownPosition) {
+  int16_t mode = -1;
+  {
+    test::Machine probe;
+    mode = rig::find_mode(640, 480);
+    gfx_shutdown();
+  }
+  ASSERT_GT(mode, 0);
+  rig::Session session(mode, 14);
+  session.board_on_box(300, 20, 3, 3);
+  for (int16_t r = 0; r < 3; r++)
+    for (int16_t c = 0; c < 3; c++) rig::place(r, c, 15);
+  ASSERT_EQ(gfx_rd_blk_num, 0);
+  ASSERT_EQ(gfx_wr_blk_num, 0);
+  ignite_block(rig::block_at(1, 1));
+  game_board.burning = 1;
+  const uint32_t moves = pc::vbe_window_moves();
+  int steps = 0;
+  while (game_board.burning > 0 && steps < 100) {
+    update_board(&game_board);
+    steps++;
+  }
+  EXPECT_EQ(game_board.burning, 0);
+  EXPECT_GT(steps, 20);
+  EXPECT_EQ(pc::vbe_window_moves(), moves);
+}
+
 }  // namespace
