@@ -3,8 +3,8 @@
 #
 #   scripts/measure-window.sh [BUILD_DIR] [SECONDS]
 #
-# BUILD_DIR (default build) holds tavo, and bench_sdl_frame when it was configured with
-# -DTAVO_BENCH=ON. In mode 0 and in 1280x1024 the script measures the process's CPU time
+# BUILD_DIR (default build) holds tavo; bench_sdl_frame is taken from there or from
+# BUILD_DIR-bench (as `make bench` builds it). In mode 0 and in 1280x1024 the script measures the process's CPU time
 # over SECONDS (default 10) as a share of one core: while the title board burns, at the
 # menu, in the first seconds of a game and in a pause; the X server's share is shown beside
 # it. Needs Xvfb and xdotool (scripts/install-deps.sh installs them).
@@ -67,7 +67,7 @@ run() {
     echo "$mode" >&$to_tavo
   fi
   local window
-  window=$(timeout 20 xdotool search --sync --name '^TAVO!$' | head -1)
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^TAVO!$' | head -1)
   xdotool windowfocus --sync "$window"
   sleep 1
   measure "$label title board burning"
@@ -89,8 +89,10 @@ run() {
 run mode0
 run 1280x1024 /V
 
-if [ -x "$build/bench_sdl_frame" ]; then
-  "$build/bench_sdl_frame" --benchmark_min_time=1
+bench=$build/bench_sdl_frame
+[ -x "$bench" ] || bench=$build-bench/bench_sdl_frame
+if [ -x "$bench" ]; then
+  "$bench" --benchmark_min_time=1
 else
   echo "measure-window: configure with -DTAVO_BENCH=ON for the frame costs" >&2
 fi

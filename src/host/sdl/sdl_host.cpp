@@ -74,7 +74,8 @@ uint64_t SdlHost::now_us() const {
 }
 
 uint64_t SdlHost::ticks() {
-  return ticks_at(now_us());
+  told_ticks_ = ticks_at(now_us());
+  return told_ticks_;
 }
 
 uint32_t SdlHost::time_of_day() {
@@ -221,7 +222,8 @@ bool SdlHost::wait_until(uint64_t deadline_us, bool stop_on_input) {
 }
 
 void SdlHost::halt(bool) {
-  wait_until(tick_due_us(ticks() + 1), true);
+  // A tick that fell due after the machine last asked is already an interrupt to take.
+  wait_until(tick_due_us(told_ticks_ + 1), true);
 }
 
 void SdlHost::delay(unsigned ms) {

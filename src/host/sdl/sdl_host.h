@@ -69,6 +69,7 @@ class SdlHost : public pc::Host {
   SDL_Window* window_;
   bool shown_ = false;
   uint64_t start_us_;
+  uint64_t told_ticks_ = 0;  // what ticks() last answered
   uint64_t last_pump_us_ = 0;
   uint64_t frame_us_;           // one display refresh
   uint64_t next_frame_us_ = 0;  // no frame before this
