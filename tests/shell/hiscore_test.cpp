@@ -264,7 +264,41 @@ TEST(ScoreUpdate, EntryIsWrittenIntoItsTableAndShown) {
   EXPECT_EQ(e.seconds, 75);
   EXPECT_EQ(e.board, 77);
   EXPECT_EQ(read_hiscore(table + 21).score, 0);
-  EXPECT_EQ(test_key(), 0) << "the Enter that left the table was taken";
+  EXPECT_EQ(exit_code([] { get_key(); }), 3) << "the table took the last Enter of the script";
+}
+
+// Another copy's table, written on the first timer tick while the name is being asked for.
+std::vector<uint8_t> other_copy;
+bool other_copy_due = false;
+void timer_and_other_copy(pc::Regs& r) {
+  timer(r);
+  if (!other_copy_due) return;
+  other_copy_due = false;
+  std::ofstream("TAVO1316.SCO", std::ios::binary)
+      .write(reinterpret_cast<const char*>(other_copy.data()),
+             static_cast<long>(other_copy.size()));
+}
+
+TEST(ScoreUpdate, BetterTableWrittenMeanwhileDropsTheName) {
+  Finished game;
+  ASSERT_TRUE(game.ok_);
+  HISCORE low = entry("LOW", 10);
+  for (int r = 0; r < hiscore_entries; r++)
+    write_hiscore(hiscore_entry(score_buffer, 2, 1, static_cast<int16_t>(r)), low);
+  std::ofstream("TAVO1316.SCO", std::ios::binary)
+      .write(reinterpret_cast<const char*>(score_buffer), score_file_size);
+  other_copy.assign(score_buffer, score_buffer + score_file_size);
+  for (int r = 0; r < hiscore_entries; r++)
+    write_hiscore(hiscore_entry(other_copy.data(), 2, 1, static_cast<int16_t>(r)),
+                  entry("HIGH", 9000));
+  other_copy_due = true;
+  pc::dos_set_vector(0x1C, timer_and_other_copy);
+
+  update_hi_scores();
+  EXPECT_FALSE(other_copy_due) << "the other copy came while the name was asked for";
+  EXPECT_EQ(file(), other_copy) << "nothing written";
+  EXPECT_EQ(get_key(), 0x0D) << "no table shown: the Enter meant for it is still to come";
+  pc::dos_set_vector(0x1C, timer);
 }
 
 TEST(ScoreUpdate, FailedReadOrWriteEndsWithItsMessageAndKeepsTheFile) {
