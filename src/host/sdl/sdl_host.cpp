@@ -298,7 +298,10 @@ void SdlHost::update() {
       changed_.push_back({y, y});
     }
   }
-  if (changed_.empty() && !redraw_) return;  // nothing changed
+  if (changed_.empty() && !redraw_) {
+    next_frame_us_ = now_us() + frame_us_;  // nor is it looked at again within a refresh
+    return;
+  }
   render();
 }
 

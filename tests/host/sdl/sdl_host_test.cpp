@@ -170,6 +170,7 @@ TEST_F(SdlHostTest, PresentsOnlyChangesAndAtMostOncePerRefresh) {
   EXPECT_EQ(host_->frames(), frames);
 
   pc::real_ptr(0xA000, 0)[0] = 2;
+  next_refresh();  // the screen is looked at once a refresh, also when nothing changed
   pc::safe_point();
   EXPECT_EQ(host_->frames(), frames + 1) << "a changed pixel";
   EXPECT_EQ(pixel(0, 0), 0x008204u);
