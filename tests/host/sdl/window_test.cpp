@@ -288,4 +288,22 @@ TEST_F(WindowTest, KeysLeadFromTheTitleThroughTheMenu) {
   EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
 }
 
+// One mickey per pixel of pointer motion: with the menu's step of 40, 150 pixels down make
+// four steps. The click that takes the pointer does not reach the menu, where it would
+// start a game.
+TEST_F(WindowTest, ThePointerMovesTheMenuOnceTaken) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  key("space");
+  ASSERT_TRUE(eventually([&] { return screenshot() && menu_button_red(0) > 0.3; }));
+
+  std::string w = std::to_string(window_);
+  xdotool("mousemove --window " + w + " 400 300 click 1");
+  for (int i = 0; i < 6; ++i) xdotool("mousemove_relative -- 0 25");
+  EXPECT_TRUE(eventually([&] {
+    return screenshot() && menu_button_red(4) > 0.3 && menu_button_red(0) == 0;
+  })) << "LEVEL highlighted";
+  EXPECT_GT(share(120, 60, 100, 100, {121, 121, 121}), 0.95) << "still the menu";
+}
+
 }  // namespace
