@@ -25,12 +25,9 @@ uint64_t steady_us() {
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::open(const Options& options, std::string* error) {
-  // Ctrl+C in the terminal stays an interrupt; pointer motion counts window pixels; the
-  // window's pixels go to the display directly where it can (X11 shared memory), not
-  // through an OpenGL renderer, which costs far more where it is software.
+  // Ctrl+C in the terminal stays an interrupt; pointer motion counts window pixels.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
     return nullptr;
@@ -44,6 +41,9 @@ std::unique_ptr<SdlHost> SdlHost::open(const Options& options, std::string* erro
     SDL_Quit();
     return nullptr;
   }
+  // On X11 the window's pixels go to the display through shared memory, not through an
+  // OpenGL renderer, which costs far more where it is software.
+  if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Window* window =
       SDL_CreateWindow("TAVO!", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -323,7 +323,12 @@ void SdlHost::show_window(const pc::Screen& s) {
 
 void SdlHost::render() {
   SDL_Surface* window = SDL_GetWindowSurface(window_);
-  if (!window) return;
+  if (!window) {
+    if (!surface_failed_)
+      std::fprintf(stderr, "tavo: cannot draw in the window: %s\n", SDL_GetError());
+    surface_failed_ = true;
+    return;
+  }
   Size size{window->w, window->h};
   bool all = redraw_ || size != window_size_ || mode_ != taps_mode_;
   if (all) {
