@@ -94,6 +94,7 @@ class SdlHost : public pc::Host {
   std::vector<uint32_t> scaled_[2];  // scaled source rows, by row parity
   int cached_[2] = {-1, -1};         // which rows they hold
   SDL_Surface* canvas_ = nullptr;    // for windows whose pixels are not four bytes
+  bool surface_failed_ = false;      // said once
 
   uint64_t frames_ = 0;
   Keyboard keyboard_;
