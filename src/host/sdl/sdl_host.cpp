@@ -103,8 +103,9 @@ void SdlHost::pump() {
 
 bool SdlHost::handle(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT:
-      pc::dos_exit(0);  // the window was closed: the program ends as QUIT ends it
+    case SDL_QUIT:  // the window was closed: the program ends as QUIT ends it
+      pc::dos_write("\n");
+      pc::dos_exit(0);
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       return handle_key(e.key);
