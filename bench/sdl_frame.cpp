@@ -1,5 +1,6 @@
 // The cost of presenting frames in the window host, on whatever display SDL opens
-// (scripts/measure-window.sh runs it under a virtual X server).
+// (scripts/measure-window.sh runs it under a virtual X server). The window is opened at
+// scale 1: 320x240 for mode 0, 1365x1024 for 1280x1024.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -62,6 +63,7 @@ void BM_FireStepFrame(benchmark::State& state) {
   pc::Screen s = pc::screen();
   uint8_t v = 0;
   for (auto _ : state) {
+    state.PauseTiming();  // window moves of the emulated adapter are not the host's cost
     ++v;
     for (int y = 100; y < 140; ++y) {
       uint32_t at = uint32_t(y) * s.pitch + 10;
@@ -72,6 +74,7 @@ void BM_FireStepFrame(benchmark::State& state) {
         pc::real_ptr(0xB000, 0)[at % 4096] = v;
       }
     }
+    state.ResumeTiming();
     window->present_now();
   }
   state.SetLabel(std::to_string(s.width) + "x" + std::to_string(s.height));

@@ -75,20 +75,9 @@ static void dress(BLOCK* b) {
     b->kind |= static_cast<int16_t>(1 << dir);
   }
   if (rand_below(15) == 0) b->kind = 15;
-  switch (b->kind) {
-    case 1:
-      b->kind = 3;
-      break;
-    case 2:
-      b->kind = 6;
-      break;
-    case 4:
-      b->kind = 12;
-      break;
-    case 8:
-      b->kind = 9;
-      break;
-  }
+  // A single arm gets the next one counter-clockwise: a corner.
+  if (b->kind == 1 || b->kind == 2 || b->kind == 4 || b->kind == 8)
+    b->kind |= static_cast<int16_t>(((b->kind << 1) | (b->kind >> 3)) & 15);
   if (rand_below(3) <= level) {
     int16_t m = static_cast<int16_t>(rand_below(3) + 1);
     b->kind = static_cast<int16_t>(((b->kind | (b->kind << 4)) >> m) & 15);

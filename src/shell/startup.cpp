@@ -46,7 +46,7 @@ int16_t startup(int16_t mode) {
     shutdown();
     return 0;
   }
-  for (int16_t n = 0; n < title_board.count; n++)
+  for (int16_t n = 0; n < 140 && n < title_board.count; n++)
     title_board.block_list[n]->kind = title_pattern[n];
   draw_board(&title_board);
   gfx_set_palette(show_pal);

@@ -1,9 +1,12 @@
-// score_file make FILE BLOCKS [T.R:NAME:SCORE:BLOCKS:SECONDS:BOARD]...
-//   writes a score file of default entries (blocks BLOCKS) with the entries given set.
+// score_file make FILE BLOCKS [T.R:NAME:SCORE:BLOCKS:SECONDS:BOARD | size:N]...
+//   writes a score file of default entries (blocks BLOCKS) with the entries given set; a
+//   NAME of 11 characters fills the terminator's byte too; size:N cuts the file to N bytes
+//   or adds bytes 00, 01, 02, ... up to N.
 // score_file show FILE BLOCKS
 //   prints every whole entry as `T.R "NAME"TT SCORE BLOCKS SECONDS BOARD` (TT: the byte
 //   after the name, in hex), then `size N`, `defaults N` (entries equal to the default
-//   entry with BLOCKS) and `falling` or `not falling T` for the first table out of order.
+//   entry with BLOCKS), `falling` or `not falling T` for the first table out of order, and
+//   `tail` with the bytes past the 81 entries in hex.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +38,8 @@ void put16(uint8_t* p, int v) {
 void put_entry(uint8_t* e, const std::string& name, int32_t score, int blocks, int seconds,
                int board) {
   std::memset(e, ' ', 10);
-  std::memcpy(e, name.data(), name.size() < 10 ? name.size() : 10);
   e[10] = 0;
+  std::memcpy(e, name.data(), name.size() < 11 ? name.size() : 11);
   put32(e + 11, score);
   put16(e + 15, blocks);
   put16(e + 17, seconds);
@@ -46,8 +49,13 @@ void put_entry(uint8_t* e, const std::string& name, int32_t score, int blocks, i
 int make(int argc, char** argv) {
   std::vector<uint8_t> image(file_size);
   int blocks = std::atoi(argv[3]);
+  size_t size = file_size;
   for (size_t i = 0; i < 81; i++) put_entry(&image[i * entry_size], "..........", 0, blocks, 0, 0);
   for (int a = 4; a < argc; a++) {
+    if (std::strncmp(argv[a], "size:", 5) == 0) {
+      size = size_t(std::atol(argv[a] + 5));
+      continue;
+    }
     // T.R:NAME:SCORE:BLOCKS:SECONDS:BOARD
     std::vector<std::string> f;
     std::string s = argv[a];
@@ -63,6 +71,8 @@ int make(int argc, char** argv) {
     put_entry(&image[size_t(t * 9 + r) * entry_size], f[1], int32_t(std::atol(f[2].c_str())),
               std::atoi(f[3].c_str()), std::atoi(f[4].c_str()), std::atoi(f[5].c_str()));
   }
+  for (size_t i = file_size; i < size; i++) image.push_back(uint8_t(i - file_size));
+  image.resize(size);
   std::ofstream(argv[2], std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
   return 0;
@@ -94,6 +104,9 @@ int show(const char* file, int16_t blocks) {
     std::printf("falling\n");
   else
     std::printf("not falling %d\n", out_of_order);
+  std::printf("tail");
+  for (size_t i = file_size; i < bytes.size(); i++) std::printf(" %02X", bytes[i]);
+  std::printf("\n");
   return 0;
 }
 

@@ -244,6 +244,105 @@ TEST(BlockDone, ScoresByBlocksLeftAndSecondsWithA16BitQuotient) {
   game_board = saved;
 }
 
+// The fire step as plainly as it can be said: blocks one after the other in table order,
+// on a copy of the screen, with its own states, count and score.
+struct Reference {
+  std::vector<uint8_t> pixels;
+  uint32_t pitch;
+  std::vector<int16_t> state;
+  int16_t burning = 0, blocks = 0;
+  int32_t score = 0;
+
+  uint8_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * pitch + x]; }
+
+  void step(int16_t seconds) {
+    auto index = [](const BLOCK* b) {
+      for (int16_t n = 0; n < game_board.count; n++)
+        if (game_board.block_list[n] == b) return n;
+      return int16_t{-1};
+    };
+    auto touch = [&](const BLOCK* b) {
+      if (b && state[index(b)] == 0) state[index(b)] = 1;
+    };
+    for (int16_t n = 0; n < game_board.count; n++) {
+      const BLOCK* b = game_board.block_list[n];
+      if (state[n] != 2) continue;
+      for (int y = b->y1; y <= b->y2; y++) {
+        for (int x = b->x1; x <= b->x2; x++) {
+          if (at(x, y) != 65) continue;
+          for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) at(x + dx, y + dy) = ignite[at(x + dx, y + dy)];
+          if (x == b->x1) touch(b->left);
+          if (x == b->x2) touch(b->right);
+          if (y == b->y1) touch(b->up);
+          if (y == b->y2) touch(b->down);
+        }
+      }
+    }
+    burning = 0;
+    for (int16_t n = 0; n < game_board.count; n++) {
+      const BLOCK* b = game_board.block_list[n];
+      if (state[n] != 1 && state[n] != 2) continue;
+      bool found = false;
+      for (int y = b->y1; y <= b->y2; y++) {
+        for (int x = b->x1; x <= b->x2; x++) {
+          if (at(x, y) > 63) {
+            at(x, y) = burn[at(x, y)];
+            found = true;
+          }
+        }
+      }
+      if (found) {
+        state[n] = 2;
+        burning++;
+      } else if (state[n] == 2) {
+        state[n] = 3;
+        if (blocks > 0) {
+          score += 100000 / blocks + int32_t{seconds} * (25000 / game_board.count);
+          blocks--;
+        }
+      } else {
+        state[n] = 0;
+      }
+    }
+  }
+};
+
+TEST(FireOnTheGameBoard, MatchesTheStepTakenBlockByBlockInTableOrder) {
+  rig::Session session;
+  session.game_board_on_game_box();
+  board = 1234;
+  level = 1;
+  make_new_board(&game_board);
+  // Fires in several places, some side by side, so that whole stretches of a row burn.
+  for (int16_t n : {0, 5, 6, 7, 40, 41, 100, 150, 151, 152, 153, 207})
+    ignite_block(game_board.block_list[n]);
+  game_board.burning = 12;
+  blocks = game_board.count;
+  score = 0;
+
+  const pc::Screen s = pc::screen();
+  Reference ref{rig::screen_bytes(), s.pitch, {}, game_board.burning, blocks, score};
+  for (int16_t n = 0; n < game_board.count; n++)
+    ref.state.push_back(game_board.block_list[n]->state);
+
+  int burnt = 0;
+  for (int step = 1; step <= 400 && game_board.burning > 0; step++) {
+    game_seconds = static_cast<int16_t>(step / 18);
+    update_board(&game_board);
+    ref.step(game_seconds);
+    ASSERT_EQ(rig::screen_bytes(), ref.pixels) << "step " << step;
+    for (int16_t n = 0; n < game_board.count; n++)
+      ASSERT_EQ(game_board.block_list[n]->state, ref.state[n]) << "step " << step << " block " << n;
+    ASSERT_EQ(game_board.burning, ref.burning) << "step " << step;
+    ASSERT_EQ(blocks, ref.blocks) << "step " << step;
+    ASSERT_EQ(score, ref.score) << "step " << step;
+    burnt = game_board.count - blocks;
+  }
+  EXPECT_EQ(game_board.burning, 0);
+  EXPECT_GT(burnt, 20) << "the fire should have gone some way";
+}
+
 // The same board burnt in the 320 x 200 mode and in a banked mode whose 8 KB windows move
 // every few rows gives the same pixels at every step.
 std::vector<std::vector<uint8_t>> burn_history(int16_t mode, int16_t x, int16_t y,
@@ -296,6 +395,34 @@ TEST(FireBanked, GivesTheSamePixelsAsTheLinearMode) {
   ASSERT_EQ(linear.size(), banked.size());
   EXPECT_GT(linear[100].back(), 0) << "the pipe alone burns for more than 100 steps";
   for (size_t i = 0; i < linear.size(); i++) ASSERT_EQ(linear[i], banked[i]) << "step " << i;
+}
+
+// In 640 x 480 on the default card, rows 0 to 101 all lie at window position 0.
+TEST(FireBanked, MovesNoWindowWhileEveryRowLiesAtTheShownPosition) {
+  int16_t mode = -1;
+  {
+    test::Machine probe;
+    mode = rig::find_mode(640, 480);
+    gfx_shutdown();
+  }
+  ASSERT_GT(mode, 0);
+  rig::Session session(mode, 14);
+  session.board_on_box(300, 20, 3, 3);
+  for (int16_t r = 0; r < 3; r++)
+    for (int16_t c = 0; c < 3; c++) rig::place(r, c, 15);
+  ASSERT_EQ(gfx_rd_blk_num, 0);
+  ASSERT_EQ(gfx_wr_blk_num, 0);
+  ignite_block(rig::block_at(1, 1));
+  game_board.burning = 1;
+  const uint32_t moves = pc::vbe_window_moves();
+  int steps = 0;
+  while (game_board.burning > 0 && steps < 100) {
+    update_board(&game_board);
+    steps++;
+  }
+  EXPECT_EQ(game_board.burning, 0);
+  EXPECT_GT(steps, 20);
+  EXPECT_EQ(pc::vbe_window_moves(), moves);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 // Each test works in a fresh directory of its own.
 struct Files : ::testing::Test {
   void SetUp() override {
+    { test::Machine first; }  // the process moves to its own directory first
     char tmpl[] = "/tmp/tavo-dos-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
@@ -78,8 +79,6 @@ TEST_F(Files, ReadWriteSeekDeleteAndAttributes) {
   EXPECT_TRUE(pc::dos_can_read_write("A.BIN"));
   ASSERT_EQ(chmod("A.BIN", 0444), 0);
   EXPECT_FALSE(pc::dos_can_read_write("A.BIN")) << "read-only, even for root";
-  h = pc::dos_create("A.BIN");  // as root the open succeeds; the file is emptied
-  if (h >= 0) pc::dos_close(h);
   ASSERT_EQ(chmod("A.BIN", 0644), 0);
   EXPECT_TRUE(pc::dos_delete("A.BIN"));
   EXPECT_FALSE(pc::dos_delete("A.BIN"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "host/headless/headless.h"
@@ -115,8 +116,6 @@ TEST_F(Handlers, DefaultVectorsAndConfiguration) {
     r.carry = true;
     pc::dos_get_vector(0x15)(r);
     EXPECT_TRUE(r.carry) << "the BIOS keeps the key";
-    pc::Regs t;
-    pc::dos_get_vector(0x1C)(t);  // the BIOS's own tick handler does nothing
   }
 }
 
@@ -175,6 +174,29 @@ TEST(VirtualTime, ScriptCommandsWaitForVirtualTime) {
   pc::halt();
   EXPECT_EQ(m.ticks(), 3u);
   EXPECT_EQ(events, "K30 K158 K48 K176 ");
+}
+
+}  // namespace
+
+namespace {
+
+int open_fds() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) n += !e.is_directory();
+  return n;
+}
+
+TEST(Teardown, LeavesNoFilesMappingsOrBlocksBehind) {
+  { test::Machine warm; }  // the first Machine also sets up the test's directory
+  int before = open_fds();
+  for (int i = 0; i < 3; ++i) {
+    test::Machine m;
+    ASSERT_GE(pc::dos_create("LEFT.OPEN"), 0);
+    ASSERT_NE(pc::farmalloc(100), nullptr);  // ASan reports it if teardown does not free it
+    ASSERT_EQ(pc::vbe_set_mode(0x101), pc::vbe_ok);
+    EXPECT_GT(open_fds(), before);
+  }
+  EXPECT_EQ(open_fds(), before);
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 #include "shell/hiscore.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +13,10 @@
 
 #include "game/board.h"
 #include "game/clock.h"
+#include "game/settings.h"
+#include "input/input.h"
 #include "pc/pc.h"
+#include "shell/startup.h"
 #include "support/machine.h"
 
 namespace {
@@ -115,28 +115,48 @@ TEST_F(InsertHiscore, ScoreEqualToRankNineOrBelowLeavesTheTable) {
   }
 }
 
-// A scratch current directory and a machine with the clock running, as in the game.
-class ScoreFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
+// A scratch current directory.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    old_ = std::filesystem::current_path();
     char tmpl[] = "/tmp/tavo-hiscore-XXXXXX";
     dir_ = mkdtemp(tmpl);
     std::filesystem::current_path(dir_);
+  }
+  ~ScratchDir() {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::filesystem::path old_, dir_;
+};
+
+std::vector<uint8_t> file() {
+  std::ifstream in("TAVO1316.SCO", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int exit_code(void (*f)()) {
+  try {
+    f();
+  } catch (const pc::Exit& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+// A machine with the clock running, as in the game.
+class ScoreFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
     game_board.rows = 13;
     game_board.cols = 16;
     pc::dos_set_vector(0x1C, timer);
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::vector<uint8_t> file() {
-    std::ifstream in("TAVO1316.SCO", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  ScratchDir dir_;
   test::Machine machine_;
-  std::filesystem::path old_dir_, dir_;
 };
 
 TEST_F(ScoreFile, NameFollowsTheBoardSize) {
@@ -180,12 +200,7 @@ TEST_F(ScoreFile, HeldByAnotherOpenerGivesUpAfterEightyTicks) {
   int h = open_score_file();
   ASSERT_GE(h, 0);
   uint64_t start = machine_.ticks();
-  try {
-    open_score_file();
-    FAIL() << "the second open returned";
-  } catch (const pc::Exit& e) {
-    EXPECT_EQ(e.code, 1);
-  }
+  EXPECT_EQ(exit_code([] { open_score_file(); }), 1);
   EXPECT_GE(machine_.ticks() - start, 80u);
   EXPECT_LT(machine_.ticks() - start, 90u);
   EXPECT_EQ(machine_.stdout_text(), "\nERROR: Could not open high score file\n");
@@ -198,14 +213,134 @@ TEST_F(ScoreFile, ReadOnlyFileIsRefusedAtOnce) {
   if (pc::dos_can_read_write("TAVO1316.SCO"))
     GTEST_SKIP() << "the host lets this user write a read-only file";
   uint64_t start = machine_.ticks();
-  try {
-    open_score_file();
-    FAIL() << "open returned";
-  } catch (const pc::Exit& e) {
-    EXPECT_EQ(e.code, 1);
-  }
+  EXPECT_EQ(exit_code([] { open_score_file(); }), 1);
   EXPECT_EQ(machine_.ticks(), start);
   EXPECT_EQ(machine_.stdout_text(), "\nERROR: Could not open high score file\n");
+}
+
+TEST_F(ScoreFile, FreshFileThatCannotBeWrittenIsRemoved) {
+  pc::dos_fail_io(1);  // the write of the default tables
+  EXPECT_EQ(exit_code([] { open_score_file(); }), 1);
+  EXPECT_EQ(machine_.stdout_text(), "\nERROR: Could not open high score file\n");
+  EXPECT_FALSE(std::filesystem::exists("TAVO1316.SCO"));
+}
+
+// The program started up to its menu, with a finished game's totals, in a scratch
+// directory; the script types the name "Eve" and leaves the table.
+class Finished {
+ public:
+  explicit Finished(pc::Config config = {})
+      : machine_(config, "key a\nwait 5\ntype Eve\nkey enter\nwait 5\nkey enter\n") {
+    pc::harderr(dos_error_handler);
+    ok_ = startup(0) == 1;
+    score = 5000;
+    blocks = 100;
+    game_seconds = 75;
+    board = 77;
+    level = 2;
+    speed = 1;
+  }
+  ~Finished() {
+    shutdown();
+    if (!freed_) freeall();
+  }
+  bool ok_;
+  bool freed_ = false;  // the critical-error handler has released the game memory
+  ScratchDir dir_;
+  test::Machine machine_;
+};
+
+TEST(ScoreUpdate, EntryIsWrittenIntoItsTableAndShown) {
+  Finished game;
+  ASSERT_TRUE(game.ok_);
+  update_hi_scores();
+  std::vector<uint8_t> bytes = file();
+  ASSERT_EQ(bytes.size(), 1701u);
+  uint8_t* table = hiscore_entry(bytes.data(), 2, 1, 0);
+  HISCORE e = read_hiscore(table);
+  EXPECT_EQ(std::string(e.name, 11), std::string("Eve       \0", 11));
+  EXPECT_EQ(e.score, 5000);
+  EXPECT_EQ(e.blocks, 100);
+  EXPECT_EQ(e.seconds, 75);
+  EXPECT_EQ(e.board, 77);
+  EXPECT_EQ(read_hiscore(table + 21).score, 0);
+  EXPECT_EQ(exit_code([] { get_key(); }), 3) << "the table took the last Enter of the script";
+}
+
+// Another copy's table, written on the first timer tick while the name is being asked for.
+std::vector<uint8_t> other_copy;
+bool other_copy_due = false;
+void timer_and_other_copy(pc::Regs& r) {
+  timer(r);
+  if (!other_copy_due) return;
+  other_copy_due = false;
+  std::ofstream("TAVO1316.SCO", std::ios::binary)
+      .write(reinterpret_cast<const char*>(other_copy.data()),
+             static_cast<long>(other_copy.size()));
+}
+
+TEST(ScoreUpdate, BetterTableWrittenMeanwhileDropsTheName) {
+  Finished game;
+  ASSERT_TRUE(game.ok_);
+  HISCORE low = entry("LOW", 10);
+  for (int r = 0; r < hiscore_entries; r++)
+    write_hiscore(hiscore_entry(score_buffer, 2, 1, static_cast<int16_t>(r)), low);
+  std::ofstream("TAVO1316.SCO", std::ios::binary)
+      .write(reinterpret_cast<const char*>(score_buffer), score_file_size);
+  other_copy.assign(score_buffer, score_buffer + score_file_size);
+  for (int r = 0; r < hiscore_entries; r++)
+    write_hiscore(hiscore_entry(other_copy.data(), 2, 1, static_cast<int16_t>(r)),
+                  entry("HIGH", 9000));
+  other_copy_due = true;
+  pc::dos_set_vector(0x1C, timer_and_other_copy);
+
+  update_hi_scores();
+  EXPECT_FALSE(other_copy_due) << "the other copy came while the name was asked for";
+  EXPECT_EQ(file(), other_copy) << "nothing written";
+  EXPECT_EQ(get_key(), 0x0D) << "no table shown: the Enter meant for it is still to come";
+  pc::dos_set_vector(0x1C, timer);
+}
+
+TEST(ScoreUpdate, FailedReadOrWriteEndsWithItsMessageAndKeepsTheFile) {
+  struct Case {
+    int fail_at;  // disk transfer: 1 the first read, 2 the read under the hold, 3 the write
+    const char* message;
+  };
+  const Case cases[] = {
+      {1, "\nERROR: Could not read high score file\n"},
+      {2, "\nERROR: Could not read high score file\n"},
+      {3, "\nERROR: Could not write high score file\n"},
+  };
+  std::vector<uint8_t> image(1750, 0x41);  // every score 41414141h, and 49 bytes more
+  std::memset(hiscore_entry(image.data(), 2, 1, 8) + 11, 0, 4);  // but rank 9 here is 0
+  for (const Case& c : cases) {
+    Finished game;
+    ASSERT_TRUE(game.ok_);
+    std::ofstream("TAVO1316.SCO", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<long>(image.size()));
+    pc::dos_fail_io(c.fail_at);
+    EXPECT_EQ(exit_code(update_hi_scores), 1) << c.fail_at;
+    EXPECT_EQ(game.machine_.stdout_text(), c.message) << c.fail_at;
+    EXPECT_EQ(file(), image) << c.fail_at;
+    EXPECT_FALSE(pc::screen().graphics) << c.fail_at;
+  }
+}
+
+TEST(ScoreUpdate, DeviceErrorUnderDos330EndsWithTheCriticalMessage) {
+  pc::Config config;
+  config.dos_major = 3;
+  config.dos_minor = 30;
+  Finished game(config);
+  ASSERT_TRUE(game.ok_);
+  long live = pc::heap_stats().live;
+  pc::dos_fail_io(1);
+  EXPECT_EQ(exit_code(update_hi_scores), 2);
+  game.freed_ = true;
+  EXPECT_EQ(game.machine_.console_text(), "\r\nDOS ERROR - Reboot System\r\n");
+  EXPECT_EQ(game.machine_.stdout_text(), "");
+  EXPECT_FALSE(pc::screen().graphics);
+  EXPECT_LT(pc::heap_stats().live, live) << "boards and pictures released";
+  EXPECT_EQ(pc::heap_stats().bad_frees, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "host/png.h"
+#include "host/sdl/scale.h"
 
 namespace sdlhost {
 
@@ -40,31 +41,22 @@ std::unique_ptr<SdlHost> SdlHost::open(const Options& options, std::string* erro
     SDL_Quit();
     return nullptr;
   }
+  // On X11 the window's pixels go to the display through shared memory, not through an
+  // OpenGL renderer, which costs far more where it is software.
+  if (std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Window* window =
       SDL_CreateWindow("TAVO!", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  SDL_Renderer* renderer = nullptr;
-  if (window) {
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (!renderer) {
+  if (!window) {
     *error = SDL_GetError();
-    if (window) SDL_DestroyWindow(window);
     SDL_Quit();
     return nullptr;
   }
-  return std::unique_ptr<SdlHost>(new SdlHost(options, window, renderer));
+  return std::unique_ptr<SdlHost>(new SdlHost(options, window));
 }
 
-SdlHost::SdlHost(const Options& options, SDL_Window* window, SDL_Renderer* renderer)
-    : options_(options), window_(window), renderer_(renderer) {
+SdlHost::SdlHost(const Options& options, SDL_Window* window) : options_(options), window_(window) {
   SDL_StopTextInput();  // scan codes only, no text composition
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-    targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
-  }
   SDL_DisplayMode dm;
   int hz = SDL_GetCurrentDisplayMode(0, &dm) == 0 && dm.refresh_rate > 0 ? dm.refresh_rate : 60;
   frame_us_ = 1000000 / uint64_t(hz);
@@ -72,9 +64,7 @@ SdlHost::SdlHost(const Options& options, SDL_Window* window, SDL_Renderer* rende
 }
 
 SdlHost::~SdlHost() {
-  if (enlarged_) SDL_DestroyTexture(enlarged_);
-  if (source_) SDL_DestroyTexture(source_);
-  SDL_DestroyRenderer(renderer_);
+  if (canvas_) SDL_FreeSurface(canvas_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
 }
@@ -84,7 +74,8 @@ uint64_t SdlHost::now_us() const {
 }
 
 uint64_t SdlHost::ticks() {
-  return ticks_at(now_us());
+  told_ticks_ = ticks_at(now_us());
+  return told_ticks_;
 }
 
 uint32_t SdlHost::time_of_day() {
@@ -112,8 +103,9 @@ void SdlHost::pump() {
 
 bool SdlHost::handle(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT:
-      pc::dos_exit(0);  // the window was closed: the program ends as QUIT ends it
+    case SDL_QUIT:  // the window was closed: the program ends as QUIT ends it
+      pc::dos_write("\n");
+      pc::dos_exit(0);
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       return handle_key(e.key);
@@ -131,14 +123,6 @@ bool SdlHost::handle(const SDL_Event& e) {
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         want_redraw();
       }
-      return false;
-    case SDL_RENDER_TARGETS_RESET:
-      enlarged_stale_ = true;
-      want_redraw();
-      return false;
-    case SDL_RENDER_DEVICE_RESET:
-      drop_textures();
-      want_redraw();
       return false;
     default:
       return false;
@@ -239,7 +223,8 @@ bool SdlHost::wait_until(uint64_t deadline_us, bool stop_on_input) {
 }
 
 void SdlHost::halt(bool) {
-  wait_until(tick_due_us(ticks() + 1), true);
+  // A tick that fell due after the machine last asked is already an interrupt to take.
+  wait_until(tick_due_us(told_ticks_ + 1), true);
 }
 
 void SdlHost::delay(unsigned ms) {
@@ -268,15 +253,8 @@ void SdlHost::present_now() {
   update();
 }
 
-void SdlHost::drop_textures() {
-  if (enlarged_) SDL_DestroyTexture(enlarged_);
-  if (source_) SDL_DestroyTexture(source_);
-  enlarged_ = source_ = nullptr;
-}
-
 void SdlHost::update() {
   frame_waiting_ = false;
-  bool all = false;  // every row is converted again
   pc::Screen s = pc::screen();
   if (!s.graphics) {
     if (shown_) {
@@ -289,114 +267,144 @@ void SdlHost::update() {
   if (!shown_) show_window(s);
 
   Size mode{s.width, s.height};
-  if (!source_ || mode != mode_ || pc::mode_generation() != mode_generation_) {
-    drop_textures();
-    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                mode.w, mode.h);
-    if (!source_) return;
-    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+  if (mode != mode_ || pc::mode_generation() != mode_generation_) {
     mode_ = mode;
     mode_generation_ = pc::mode_generation();
     last_.assign(size_t(mode.w) * mode.h, 0);
-    all = true;
+    redraw_ = true;
   }
   if (!have_colours_ || pc::dac_generation() != dac_generation_) {
-    uint8_t rgb6[768];
-    pc::dac_read_all(rgb6);
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-      uint32_t c = 0xFF000000;
-      for (int k = 0; k < 3; ++k) {
-        uint32_t v = rgb6[3 * i + k] & 63u;
-        c |= ((v << 2) | (v >> 4)) << (16 - 8 * k);
-      }
-      colours[i] = c;
-    }
-    if (std::memcmp(colours, colours_, sizeof colours) != 0) {
-      std::memcpy(colours_, colours, sizeof colours);
-      all = true;
+    uint8_t rgb[768];
+    pc::dac_read_all(rgb);
+    for (uint8_t& v : rgb) v = uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
+    if (!have_colours_ || std::memcmp(rgb, rgb_, sizeof rgb) != 0) {
+      std::memcpy(rgb_, rgb, sizeof rgb);
+      colours_format_ = 0;
+      redraw_ = true;
     }
     dac_generation_ = pc::dac_generation();
     have_colours_ = true;
   }
 
-  // Only the rows that changed since the last frame are converted and uploaded.
-  int first = -1, last = -1;
+  // The runs of rows that changed since the last frame.
+  changed_.clear();
   for (int y = 0; y < mode.h; ++y) {
     const uint8_t* row = s.pixels + size_t(y) * s.pitch;
     uint8_t* kept = last_.data() + size_t(y) * mode.w;
-    if (all || std::memcmp(row, kept, size_t(mode.w)) != 0) {
-      std::memcpy(kept, row, size_t(mode.w));
-      if (first < 0) first = y;
-      last = y;
+    if (!redraw_ && std::memcmp(row, kept, size_t(mode.w)) == 0) continue;
+    std::memcpy(kept, row, size_t(mode.w));
+    if (!changed_.empty() && changed_.back().second == y - 1) {
+      changed_.back().second = y;
+    } else {
+      changed_.push_back({y, y});
     }
   }
-  if (first >= 0) {
-    SDL_Rect rows{0, first, mode.w, last - first + 1};
-    void* out;
-    int pitch;
-    if (SDL_LockTexture(source_, &rows, &out, &pitch) != 0) return;
-    for (int y = first; y <= last; ++y) {
-      const uint8_t* in = last_.data() + size_t(y) * mode.w;
-      auto* px = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out) +
-                                             size_t(y - first) * size_t(pitch));
-      for (int x = 0; x < mode.w; ++x) px[x] = colours_[in[x]];
-    }
-    SDL_UnlockTexture(source_);
-    enlarged_stale_ = true;
-  } else if (!redraw_) {
-    return;  // nothing changed
+  if (changed_.empty() && !redraw_) {
+    next_frame_us_ = now_us() + frame_us_;  // nor is it looked at again within a refresh
+    return;
   }
   render();
 }
 
 void SdlHost::show_window(const pc::Screen& s) {
-  Size desktop;
-  SDL_Rect bounds;
-  int display = SDL_GetWindowDisplayIndex(window_);
-  if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &bounds) == 0) {
-    desktop = {bounds.w, bounds.h};
-  }
-  Size size = first_window_size({s.width, s.height}, options_.scale, desktop);
+  int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  SDL_Rect desktop{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(display, &desktop) != 0) desktop = {0, 0, 0, 0};
+  Size size = first_window_size({s.width, s.height}, options_.scale, {desktop.w, desktop.h});
   SDL_SetWindowSize(window_, size.w, size.h);
-  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  SDL_SetWindowPosition(window_, desktop.x + std::max(0, (desktop.w - size.w) / 2),
+                        desktop.y + std::max(0, (desktop.h - size.h) / 2));
   if (options_.fullscreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
+  SDL_PumpEvents();  // else taking the window's surface can move it back on X11
   shown_ = true;
   redraw_ = true;
 }
 
 void SdlHost::render() {
-  int out_w, out_h;
-  if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
-  Rect place = letterbox(display_size(mode_), {out_w, out_h});
-  SDL_Rect to{place.x, place.y, place.w, place.h};
-  SDL_Texture* picture = source_;
-  // Sharp even pixels: whole factors first, then one smooth scale to the place.
-  Size f = prescale(mode_, {place.w, place.h}, max_texture_);
-  Size big{mode_.w * f.w, mode_.h * f.h};
-  if (targets_ && big != Size{place.w, place.h}) {
-    if (!enlarged_ || big != enlarged_size_) {
-      if (enlarged_) SDL_DestroyTexture(enlarged_);
-      enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    big.w, big.h);
-      if (enlarged_) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
-      enlarged_size_ = big;
-      enlarged_stale_ = true;
-    }
-    if (enlarged_ && enlarged_stale_ && SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
-      SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      enlarged_stale_ = false;
-    }
-    if (enlarged_ && !enlarged_stale_) picture = enlarged_;
+  SDL_Surface* window = SDL_GetWindowSurface(window_);
+  if (!window) {
+    if (!surface_failed_)
+      std::fprintf(stderr, "tavo: cannot draw in the window: %s\n", SDL_GetError());
+    surface_failed_ = true;
+    return;
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, picture, nullptr, &to);
-  SDL_RenderPresent(renderer_);
-  place_ = place;
+  Size size{window->w, window->h};
+  bool all = redraw_ || size != window_size_ || mode_ != taps_mode_;
+  if (all) {
+    window_size_ = size;
+    taps_mode_ = mode_;
+    place_ = letterbox(display_size(mode_), size);
+    taps_x_ = sharp_taps(mode_.w, place_.w);
+    taps_y_ = sharp_taps(mode_.h, place_.h);
+    scaled_[0].resize(size_t(place_.w));
+    scaled_[1].resize(size_t(place_.w));
+  }
+  // Pixels of four bytes are drawn in place; others through a canvas of that kind.
+  SDL_Surface* to = window;
+  if (window->format->BytesPerPixel != 4) {
+    if (!canvas_ || canvas_->w != size.w || canvas_->h != size.h) {
+      if (canvas_) SDL_FreeSurface(canvas_);
+      canvas_ = SDL_CreateRGBSurfaceWithFormat(0, size.w, size.h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (!canvas_) return;
+    }
+    to = canvas_;
+  }
+  if (colours_format_ != to->format->format) {
+    for (int i = 0; i < 256; ++i)
+      colours_[i] = SDL_MapRGB(to->format, rgb_[3 * i], rgb_[3 * i + 1], rgb_[3 * i + 2]);
+    colours_format_ = to->format->format;
+  }
+  if (all) {
+    SDL_FillRect(to, nullptr, SDL_MapRGB(to->format, 0, 0, 0));  // the bars
+    changed_.assign(1, {0, mode_.h - 1});
+  }
+
+  if (SDL_MUSTLOCK(to) && SDL_LockSurface(to) != 0) return;
+  cached_[0] = cached_[1] = -1;
+  auto scaled = [&](int row) {
+    std::vector<uint32_t>& line = scaled_[row & 1];
+    if (cached_[row & 1] != row) {
+      scale_row(last_.data() + size_t(row) * mode_.w, colours_, taps_x_, line.data());
+      cached_[row & 1] = row;
+    }
+    return line.data();
+  };
+  std::vector<SDL_Rect> rects;
+  for (auto [first, last] : changed_) {
+    // The output rows that read any of these source rows.
+    auto from = std::lower_bound(taps_y_.begin(), taps_y_.end(), first - 1,
+                                 [](const Tap& t, int row) { return t.index < row; });
+    auto to_end = std::upper_bound(taps_y_.begin(), taps_y_.end(), last,
+                                   [](int row, const Tap& t) { return row < t.index; });
+    if (from >= to_end) continue;
+    int y0 = int(from - taps_y_.begin()), y1 = int(to_end - taps_y_.begin());
+    for (int y = y0; y < y1; ++y) {
+      const Tap& t = taps_y_[size_t(y)];
+      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to->pixels) +
+                                              size_t(place_.y + y) * size_t(to->pitch)) +
+                  place_.x;
+      if (t.weight == 0) {
+        std::memcpy(out, scaled(t.index), size_t(place_.w) * 4);
+      } else {
+        blend_rows(scaled(t.index), scaled(t.index + 1), t.weight, place_.w, out);
+      }
+    }
+    rects.push_back({place_.x, place_.y + y0, place_.w, y1 - y0});
+  }
+  if (SDL_MUSTLOCK(to)) SDL_UnlockSurface(to);
+
+  if (to == canvas_ && all) {
+    SDL_BlitSurface(canvas_, nullptr, window, nullptr);
+  } else if (to == canvas_) {
+    for (SDL_Rect r : rects) SDL_BlitSurface(canvas_, &r, window, &r);
+  }
+  if (all) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+  }
   ++frames_;
   next_frame_us_ = now_us() + frame_us_;
   redraw_ = false;

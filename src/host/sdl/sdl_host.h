@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/sdl/keys.h"
+#include "host/sdl/scale.h"
 #include "host/sdl/view.h"
 #include "pc/pc.h"
 
@@ -39,12 +41,11 @@ class SdlHost : public pc::Host {
   void present_now();
   uint64_t frames() const { return frames_; }  // frames presented so far
   SDL_Window* window() const { return window_; }
-  SDL_Renderer* renderer() const { return renderer_; }
   bool captured() const { return captured_; }
   Rect place() const { return place_; }  // where the last frame went in the window
 
  private:
-  SdlHost(const Options& options, SDL_Window* window, SDL_Renderer* renderer);
+  SdlHost(const Options& options, SDL_Window* window);
   uint64_t now_us() const;
   // One event; true when it gave the machine input.
   bool handle(const SDL_Event& e);
@@ -62,32 +63,39 @@ class SdlHost : public pc::Host {
   void update();
   void show_window(const pc::Screen& s);
   void render();
-  void drop_textures();
   void save_picture();
 
   Options options_;
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  bool targets_ = false;             // the renderer can draw into textures
-  int max_texture_ = 0;              // 0: no limit
-  SDL_Texture* source_ = nullptr;    // the mode's pixels, drawn with sharp pixels
-  SDL_Texture* enlarged_ = nullptr;  // the source times whole factors, drawn smoothly
-  bool enlarged_stale_ = true;
-  Size mode_;
-  Size enlarged_size_;
-  Rect place_;  // where the last frame went in the window
   bool shown_ = false;
   uint64_t start_us_;
+  uint64_t told_ticks_ = 0;  // what ticks() last answered
   uint64_t last_pump_us_ = 0;
   uint64_t frame_us_;           // one display refresh
   uint64_t next_frame_us_ = 0;  // no frame before this
   bool frame_waiting_ = false;  // a frame was put off until next_frame_us_
-  bool redraw_ = true;          // the window needs the picture again
+  bool redraw_ = true;          // the whole window needs the picture again
+
+  // The picture: the mode's pixels as last drawn, and the runs of rows changed since.
+  Size mode_;
   uint32_t mode_generation_ = 0;
+  std::vector<uint8_t> last_;
+  std::vector<std::pair<int, int>> changed_;
   uint32_t dac_generation_ = 0;
   bool have_colours_ = false;
-  uint32_t colours_[256] = {};  // the DAC as texture pixels
-  std::vector<uint8_t> last_;   // the pixels of the last frame
+  uint8_t rgb_[768] = {};       // the DAC widened to 8 bits
+  uint32_t colours_[256] = {};  // ... as pixels of the surface drawn on
+  uint32_t colours_format_ = 0;
+
+  // Its place in the window and the sharp scaling to it.
+  Size window_size_, taps_mode_;
+  Rect place_;
+  std::vector<Tap> taps_x_, taps_y_;
+  std::vector<uint32_t> scaled_[2];  // scaled source rows, by row parity
+  int cached_[2] = {-1, -1};         // which rows they hold
+  SDL_Surface* canvas_ = nullptr;    // for windows whose pixels are not four bytes
+  bool surface_failed_ = false;      // said once
+
   uint64_t frames_ = 0;
   Keyboard keyboard_;
   bool captured_ = false;

@@ -11,12 +11,6 @@ int scaled(int64_t a, int64_t b, int64_t c) {
   return static_cast<int>((a * b + c / 2) / c);
 }
 
-int factor(int place, int size, int max_texture) {
-  int f = std::max(1, (place + size - 1) / size);
-  if (max_texture > 0) f = std::min(f, std::max(1, max_texture / size));
-  return f;
-}
-
 constexpr uint64_t tick_numerator = 1193182;        // timer input clock, Hz
 constexpr uint64_t tick_denominator = 65536000000;  // 65536 counts, in microseconds
 
@@ -57,10 +51,6 @@ Rect letterbox(Size display, Size window) {
   r.x = (window.w - r.w) / 2;
   r.y = (window.h - r.h) / 2;
   return r;
-}
-
-Size prescale(Size mode, Size place, int max_texture) {
-  return {factor(place.w, mode.w, max_texture), factor(place.h, mode.h, max_texture)};
 }
 
 uint64_t ticks_at(uint64_t us) {

@@ -31,10 +31,6 @@ Size first_window_size(Size mode, int scale, Size desktop);
 // The picture's place in a window: as large as fits, at its shape, centred.
 Rect letterbox(Size display, Size window);
 
-// The whole factors by which the picture is first enlarged with sharp pixels, before the
-// smooth scale to its place: the least that reach the place, within max_texture.
-Size prescale(Size mode, Size place, int max_texture);
-
 // The timer: 1193182 / 65536 ticks a second.
 uint64_t ticks_at(uint64_t us);       // ticks that have fallen due after us microseconds
 uint64_t tick_due_us(uint64_t tick);  // the first microsecond at which tick has fallen due

@@ -1,5 +1,5 @@
 // The window host on SDL's display-less driver: the picture is read back from the
-// renderer, input goes through the emulated PC to handlers installed here.
+// window's surface, input goes through the emulated PC to handlers installed here.
 #include "host/sdl/sdl_host.h"
 
 #include <gtest/gtest.h>
@@ -68,12 +68,15 @@ class SdlHostTest : public testing::Test {
     set_dac(3, 63, 63, 63);
   }
 
+  // A pixel of the window as last presented.
   uint32_t pixel(int x, int y) {
-    SDL_Rect r{x, y, 1, 1};
-    uint32_t p = 0;
-    EXPECT_EQ(SDL_RenderReadPixels(host_->renderer(), &r, SDL_PIXELFORMAT_ARGB8888, &p, 4), 0)
-        << SDL_GetError();
-    return p & 0xFFFFFF;
+    SDL_Surface* s = SDL_GetWindowSurface(host_->window());
+    EXPECT_EQ(s->format->BytesPerPixel, 4);
+    uint32_t p =
+        *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch + 4 * x);
+    uint8_t r, g, b;
+    SDL_GetRGB(p, s->format, &r, &g, &b);
+    return uint32_t(r) << 16 | g << 8 | b;
   }
 
   bool hidden() { return SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_HIDDEN; }
@@ -167,6 +170,7 @@ TEST_F(SdlHostTest, PresentsOnlyChangesAndAtMostOncePerRefresh) {
   EXPECT_EQ(host_->frames(), frames);
 
   pc::real_ptr(0xA000, 0)[0] = 2;
+  next_refresh();  // the screen is looked at once a refresh, also when nothing changed
   pc::safe_point();
   EXPECT_EQ(host_->frames(), frames + 1) << "a changed pixel";
   EXPECT_EQ(pixel(0, 0), 0x008204u);
@@ -174,7 +178,7 @@ TEST_F(SdlHostTest, PresentsOnlyChangesAndAtMostOncePerRefresh) {
   set_dac(1, 0, 0, 63);
   pc::safe_point();
   EXPECT_EQ(host_->frames(), frames + 1) << "within one refresh of the last frame";
-  pc::halt();  // the put-off frame is drawn while halting
+  host_->delay(30);  // the put-off frame is drawn while waiting
   EXPECT_EQ(host_->frames(), frames + 2);
   EXPECT_EQ(pixel(10, 10), 0x0000FFu);
 }

@@ -68,26 +68,6 @@ TEST(View, LetterboxCentresTheLargestFittingPicture) {
   }
 }
 
-TEST(View, PrescaleReachesThePlaceWithWholeFactors) {
-  struct Case {
-    Size mode, place;
-    int max_texture;
-    Size factors;
-  };
-  const Case cases[] = {
-      {{640, 480}, {1280, 960}, 0, {2, 2}},       // whole: the smooth scale is 1:1
-      {{320, 200}, {960, 720}, 0, {3, 4}},        // tall pixels: rows smoothed down from 800
-      {{1280, 1024}, {1365, 1024}, 0, {2, 1}},    // wide pixels
-      {{320, 200}, {100, 75}, 0, {1, 1}},         // smaller than the mode
-      {{320, 200}, {3840, 2880}, 2048, {6, 10}},  // limited by the texture size
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << c.mode.w << "x" << c.mode.h << " to " << c.place.w << "x" << c.place.h);
-    EXPECT_EQ(sdlhost::prescale(c.mode, c.place, c.max_texture), c.factors);
-  }
-}
-
 TEST(View, TicksFallDueAtTheTimersRate) {
   EXPECT_EQ(sdlhost::ticks_at(0), 0u);
   EXPECT_EQ(sdlhost::ticks_at(1000000), 18u);

@@ -148,17 +148,21 @@ class WindowTest : public testing::Test {
     if (number.empty()) return false;
     display_name_ = ":" + number;
     display_ = XOpenDisplay(display_name_.c_str());
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // a window may go away
     return display_ != nullptr;
   }
 
   // The program on the virtual X server, its window focused.
   void start_program() {
     ASSERT_TRUE(start_x()) << slurp(dir_ / "xvfb.log");
+    // Under the leak checker: the system's D-Bus library, which SDL loads, keeps a buffer.
+    std::ofstream(dir_ / "leaks.supp") << "leak:libdbus-1.so\n";
     tavo_process_ = std::make_unique<Process>(
         std::vector<std::string>{tavo_.string()},
-        std::vector<std::string>{"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11"}, dir_,
-        dir_ / "out.txt");
-    std::string id = xdotool("search --sync --name '^TAVO!$'");
+        std::vector<std::string>{"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
+                                 "LSAN_OPTIONS=suppressions=" + (dir_ / "leaks.supp").string()},
+        dir_, dir_ / "out.txt");
+    std::string id = xdotool("search --sync --onlyvisible --name '^TAVO!$'");
     window_ = Window(std::strtoul(id.c_str(), nullptr, 10));
     ASSERT_NE(window_, 0u) << id << slurp(dir_ / "out.txt");
     xdotool("windowfocus --sync " + std::to_string(window_));
@@ -189,18 +193,25 @@ class WindowTest : public testing::Test {
   }
   void key(const std::string& name) { xdotool("key " + name); }
 
-  // The window's picture as the X server shows it.
-  void screenshot() {
+  // The window's picture as the X server shows it; false while the window is not shown.
+  bool screenshot() {
     XWindowAttributes a;
-    ASSERT_TRUE(XGetWindowAttributes(display_, window_, &a));
+    Window child;
+    int x, y;
+    if (!XGetWindowAttributes(display_, window_, &a) || a.map_state != IsViewable ||
+        !XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y,
+                               &child)) {
+      return false;
+    }
     if (image_) XDestroyImage(image_);
-    image_ = XGetImage(display_, window_, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
-                       ZPixmap);
-    ASSERT_NE(image_, nullptr);
+    image_ = XGetImage(display_, DefaultRootWindow(display_), x, y, unsigned(a.width),
+                       unsigned(a.height), AllPlanes, ZPixmap);
     place_ = sdlhost::letterbox({320, 240}, {a.width, a.height});
+    return image_ != nullptr;
   }
   // The share of the window pixels showing mode pixels x..x+w-1, y..y+h-1 that have colour c.
   double share(int x, int y, int w, int h, Rgb c) {
+    if (!image_) return 0;
     int x0 = place_.x + x * place_.w / 320, x1 = place_.x + (x + w) * place_.w / 320;
     int y0 = place_.y + y * place_.h / 200, y1 = place_.y + (y + h) * place_.h / 200;
     int hits = 0, all = 0;
@@ -211,6 +222,10 @@ class WindowTest : public testing::Test {
       }
     }
     return all ? double(hits) / all : 0;
+  }
+
+  double menu_button_red(int index) {
+    return share(8, 8 + 20 * index, 17, 18, {162, 20, 20});  // a highlighted button's face
   }
 
   fs::path tavo_, dir_;
@@ -235,8 +250,7 @@ TEST_F(WindowTest, RunsInARealWindowUntilItIsClosed) {
   ASSERT_NO_FATAL_FAILURE(start_program());
 
   EXPECT_TRUE(eventually([&] {
-    screenshot();
-    return share(0, 0, 320, 200, {0, 0, 0}) < 0.5;
+    return screenshot() && share(0, 0, 320, 200, {0, 0, 0}) < 0.5;
   })) << "a picture in the window";
   EXPECT_EQ(place_, (sdlhost::Rect{0, 0, 960, 720})) << "three times 320x240 fits 1024x768";
 
@@ -248,6 +262,48 @@ TEST_F(WindowTest, RunsInARealWindowUntilItIsClosed) {
 
   close_window();
   EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+}
+
+TEST_F(WindowTest, KeysLeadFromTheTitleThroughTheMenu) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  ASSERT_NO_FATAL_FAILURE(start_program());
+
+  EXPECT_TRUE(eventually([&] {
+    return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
+  })) << "the title board's green box";
+
+  key("space");  // any key: the menu, PLAY highlighted
+  EXPECT_TRUE(eventually([&] {
+    return screenshot() && menu_button_red(0) > 0.3 && menu_button_red(1) == 0;
+  })) << "PLAY highlighted";
+  EXPECT_GT(share(120, 60, 100, 100, {121, 121, 121}), 0.95) << "the grey of the game area";
+  EXPECT_GT(share(243, 11, 68, 12, {0, 0, 0}), 0.7) << "the black inside of the score box";
+
+  key("Down");
+  EXPECT_TRUE(eventually([&] {
+    return screenshot() && menu_button_red(0) == 0 && menu_button_red(1) > 0.3;
+  })) << "QUIT highlighted";
+
+  key("Return");  // QUIT
+  EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+}
+
+// One mickey per pixel of pointer motion: with the menu's step of 40, 150 pixels down make
+// four steps. The click that takes the pointer does not reach the menu, where it would
+// start a game.
+TEST_F(WindowTest, ThePointerMovesTheMenuOnceTaken) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  key("space");
+  ASSERT_TRUE(eventually([&] { return screenshot() && menu_button_red(0) > 0.3; }));
+
+  std::string w = std::to_string(window_);
+  xdotool("mousemove --window " + w + " 400 300 click 1");
+  for (int i = 0; i < 6; ++i) xdotool("mousemove_relative -- 0 25");
+  EXPECT_TRUE(eventually([&] {
+    return screenshot() && menu_button_red(4) > 0.3 && menu_button_red(0) == 0;
+  })) << "LEVEL highlighted";
+  EXPECT_GT(share(120, 60, 100, 100, {121, 121, 121}), 0.95) << "still the menu";
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Several copies of the program finish games against one score file at the same moment.
+# The file is held by another opener while they start, so every copy waits in its retry
+# loop and they all go for the file when it is let go. The waits after the name outlast
+# the retries, so that no key reaches the menu, which empties the key queue. No qualifying entry may be lost,
+# the file stays 1701 bytes and every table stays in falling order.
+# Usage: shared_scores.sh TAVO SCORE_FILE_TOOL WORK
+set -u
+tavo=$1 tool=$2 work=$3
+copies=6
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+# Table 0 (BEGINNER, SLOW) holds nine low scores that every game beats.
+"$tool" make TAVO1316.SCO 208 0.0:S9:9:1:1:1 0.1:S8:8:1:1:1 0.2:S7:7:1:1:1 0.3:S6:6:1:1:1 \
+  0.4:S5:5:1:1:1 0.5:S4:4:1:1:1 0.6:S3:3:1:1:1 0.7:S2:2:1:1:1 0.8:S1:1:1:1:1 || exit 1
+
+for i in $(seq 1 $copies); do
+  cat > copy$i.tavo <<SCRIPT
+key x
+wait 2
+key b
+type 000$i
+key enter p
+wait 3000
+key m
+wait 2
+type COPY$i
+key enter
+wait 300
+key enter
+wait 300
+key q
+SCRIPT
+done
+
+flock -x TAVO1316.SCO -c "sleep 2" &
+holder=$!
+sleep 0.2
+pids=()
+for i in $(seq 1 $copies); do
+  "$tavo" --headless --script=copy$i.tavo > out$i.txt 2> err$i.txt &
+  pids+=($!)
+done
+failures=""
+for i in $(seq 1 $copies); do
+  wait "${pids[$((i - 1))]}"
+  rc=$?
+  [ $rc -eq 0 ] || failures+="copy $i ended with status $rc: $(cat out$i.txt err$i.txt)"$'\n'
+done
+wait $holder
+
+"$tool" show TAVO1316.SCO 208 > table.txt
+for i in $(seq 1 $copies); do
+  n=$(grep -c "^0\.[0-8] $(printf '"%-10s"00 ' COPY$i)" table.txt)
+  [ "$n" -eq 1 ] || failures+="COPY$i is in table 0 $n times"$'\n'
+done
+for want in '^0\.6 "S9        "00 9 ' '^0\.7 "S8        "00 8 ' '^0\.8 "S7        "00 7 ' \
+  '^size 1701$' '^defaults 72$' '^falling$'; do
+  grep -q "$want" table.txt || failures+="table lacks: $want"$'\n'
+done
+if [ -n "$failures" ]; then
+  printf '%s--- score file:\n' "$failures"
+  cat table.txt
+  exit 1
+fi
+echo "shared_scores: $copies copies, every entry kept"
