@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -182,7 +183,27 @@ bool dos_can_read_write(const char* name) {
          (sb.st_mode & S_IWUSR);
 }
 
+// The file appears under its name already held, so that no other opener can slip in
+// between the creation and the lock: it is made and locked under a temporary name in the
+// same folder, then linked to its name, which fails when the name exists.
 int dos_create_new(const char* name) {
+  std::string tmp = name;
+  size_t slash = tmp.rfind('/');
+  tmp =
+      (slash == std::string::npos ? std::string() : tmp.substr(0, slash + 1)) + ".tavo-new-XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  bool linked =
+      fchmod(fd, 0644) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && link(tmp.c_str(), name) == 0;
+  int link_error = errno;
+  unlink(tmp.c_str());
+  if (linked) {
+    dos->handles.insert(fd);
+    return fd;
+  }
+  close(fd);
+  if (link_error == EEXIST) return -1;
+  // A file system without links: create in place.
   return hold(open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644), LOCK_EX);
 }
 

@@ -1,11 +1,14 @@
 // DOS: files and their exclusive holds, device errors, the far heap, text and console.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/machine.h"
 
@@ -30,6 +33,28 @@ struct Files : ::testing::Test {
   char old[4096];
 };
 
+std::vector<std::string> entries(const char* path) {
+  std::vector<std::string> names;
+  DIR* d = opendir(path);
+  while (dirent* e = d ? readdir(d) : nullptr)
+    if (e->d_name[0] != '.' || (e->d_name[1] != 0 && e->d_name[1] != '.'))
+      names.push_back(e->d_name);
+  if (d) closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Files, CreateNewInAFolder) {
+  test::Machine m;
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  int h = pc::dos_create_new("sub/N.SCO");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(pc::dos_open_exclusive("sub/N.SCO"), -1) << "held from the moment it exists";
+  EXPECT_TRUE(pc::dos_close(h));
+  EXPECT_EQ(entries("sub"), std::vector<std::string>{"N.SCO"});
+  EXPECT_EQ(pc::dos_create_new("missing/N.SCO"), -1);
+}
+
 // Runs fn in a child process and returns its exit status.
 template <typename Fn>
 int in_child(Fn fn) {
@@ -45,6 +70,7 @@ TEST_F(Files, ExclusiveOpenRefusesEveryOtherOpener) {
   int h = pc::dos_create_new("T.SCO");
   ASSERT_GE(h, 0);
   EXPECT_EQ(pc::dos_create_new("T.SCO"), -1) << "exists already";
+  EXPECT_EQ(entries("."), std::vector<std::string>{"T.SCO"}) << "nothing else left behind";
   EXPECT_EQ(pc::dos_open_exclusive("T.SCO"), -1) << "second opener, same process";
   EXPECT_EQ(pc::dos_open_read("T.SCO"), -1);
   // Another process is refused while the hold lasts, and gets the file once it ends.
