@@ -14,6 +14,7 @@ namespace {
 // Each test works in a fresh directory of its own.
 struct Files : ::testing::Test {
   void SetUp() override {
+    { test::Machine first; }  // the process moves to its own directory first
     char tmpl[] = "/tmp/tavo-dos-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;

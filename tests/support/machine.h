@@ -1,6 +1,7 @@
 // A fresh emulated PC for a test, on virtual time, with the program's text captured.
 // The first Machine of a test process moves the process into an empty directory of its
-// own (removed at exit), so the files a test writes never meet another test's.
+// own (removed at exit), so the files a test writes never meet another test's. A fixture
+// that changes directory itself makes a Machine first, so that it comes back there.
 #pragma once
 
 #include <cstdint>
