@@ -161,6 +161,8 @@ TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
                                    "--no-kbd-intercept",
                                    "--fail-alloc=7",
                                    "--max-ticks=9",
+                                   "--scale=3",
+                                   "--fullscreen",
                                    "/M2"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -182,12 +184,15 @@ TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
   EXPECT_FALSE(o.config.mouse);
   EXPECT_FALSE(o.config.kbd_intercept);
   EXPECT_EQ(o.config.fail_alloc, 7);
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.fullscreen);
 }
 
 TEST(Options, UnknownAndBadOptionsAreRefused) {
   for (const char* bad :
        {"--fullscreen-ish", "--card=ega", "--clock=1573040", "--clock=-1", "--dos-version=5",
-        "--dos-version=3.300", "--max-ticks=", "--headless=1", "--script=", "--"}) {
+        "--dos-version=3.300", "--max-ticks=", "--headless=1", "--script=", "--", "--scale=0",
+        "--scale=x", "--scale=65", "--scale", "--fullscreen=1"}) {
     std::vector<std::string> args = {"tavo", bad};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ class Process {
           const fs::path& dir, const fs::path& out_file, int keep_fd = -1) {
     pid_ = fork();
     if (pid_ != 0) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // goes with the test, however the test ends
     for (const std::string& e : env) {
       size_t eq = e.find('=');
       if (eq == std::string::npos) {
