@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libpng-dev
+  libsdl2-dev libx11-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool
 )

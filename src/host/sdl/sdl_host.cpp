@@ -11,11 +11,30 @@
 #include "host/png.h"
 #include "host/sdl/scale.h"
 
+#ifdef TAVO_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#endif
+
 namespace sdlhost {
 
 namespace {
 
 constexpr uint64_t pump_interval_us = 1000;  // safe points poll the window at most this often
+
+#ifdef TAVO_HAVE_X11
+// SDL wakes its own event wait by sending an event to the window over a second connection.
+// When the window is destroyed before the server has taken that event, the error comes in
+// as SDL closes the connection, and Xlib's default handler would end the program with
+// status 1. An event for a window that is gone loses nothing; every other error goes on to
+// the handler that was there before.
+XErrorHandler earlier_x_handler = nullptr;
+
+int x_error(Display* display, XErrorEvent* e) {
+  if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+  return earlier_x_handler ? earlier_x_handler(display, e) : 0;
+}
+#endif
 
 uint64_t steady_us() {
   using namespace std::chrono;
@@ -28,6 +47,10 @@ std::unique_ptr<SdlHost> SdlHost::open(const Options& options, std::string* erro
   // Ctrl+C in the terminal stays an interrupt; pointer motion counts window pixels.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
+#ifdef TAVO_HAVE_X11
+  // Before SDL's own handler, which passes errors on to the one it found.
+  if (!earlier_x_handler) earlier_x_handler = XSetErrorHandler(x_error);
+#endif
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();
     return nullptr;
