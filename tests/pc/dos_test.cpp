@@ -146,6 +146,21 @@ TEST_F(Files, DeviceErrorGoesToTheCriticalHandlerAndFailsTheCall) {
   pc::dos_close(h);
 }
 
+// A real device error of the host (a full disk) takes the same way as an injected one.
+TEST_F(Files, HostDeviceErrorGoesToTheCriticalHandler) {
+  test::Machine m;
+  if (access("/dev/full", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  int h = pc::dos_open_exclusive("/dev/full");
+  ASSERT_GE(h, 0);
+  answer_calls = 0;
+  pc::harderr(fail_answer);
+  EXPECT_EQ(pc::dos_write(h, "ab", 2), -1);
+  EXPECT_EQ(answer_calls, 1);
+  EXPECT_EQ(seen_code, 0x0A);
+  EXPECT_EQ(seen_status & 0x8900, 0x0900);  // a disk, Fail allowed, a write
+  EXPECT_TRUE(pc::dos_close(h));
+}
+
 TEST(Heap, NthAllocationFailsAndStatsCount) {
   test::Machine m;
   void* a = pc::farmalloc(10);
