@@ -183,6 +183,16 @@ class WindowTest : public testing::Test {
     XFlush(display_);
   }
 
+  // True while another client, the program, holds the pointer. SDL tries its own grab again
+  // when it meets this short one.
+  bool pointer_taken() {
+    int r = XGrabPointer(display_, DefaultRootWindow(display_), False, 0, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime);
+    if (r == GrabSuccess) XUngrabPointer(display_, CurrentTime);
+    XSync(display_, False);
+    return r == AlreadyGrabbed;
+  }
+
   std::string xdotool(const std::string& args) {
     std::string cmd = "DISPLAY=" + display_name_ + " timeout 20 xdotool " + args + " 2>&1";
     std::string out;
@@ -301,6 +311,8 @@ TEST_F(WindowTest, ThePointerMovesTheMenuOnceTaken) {
 
   std::string w = std::to_string(window_);
   xdotool("mousemove --window " + w + " 400 300 click 1");
+  // Motion that comes before the program has taken the pointer is not counted.
+  ASSERT_TRUE(eventually([&] { return pointer_taken(); })) << "the click takes the pointer";
   for (int i = 0; i < 6; ++i) xdotool("mousemove_relative -- 0 25");
   EXPECT_TRUE(eventually([&] {
     return screenshot() && menu_button_red(4) > 0.3 && menu_button_red(0) == 0;
