@@ -368,19 +368,22 @@ TEST(FireOnTheGameBoard, MatchesTheStepTakenBlockByBlockInTableOrder) {
   EXPECT_GT(burnt.blocks, 20) << "the fire should have gone some way";
 }
 
+// The gfx number of the width x height mode on a card whose windows in that mode are 8 KB.
+int16_t banked_mode(uint16_t width, uint16_t height, pc::Config* config) {
+  for (pc::VesaMode& m : config->card.modes)
+    if (m.width == width && m.height == height) m.window_kb = 8;
+  test::Machine probe(*config);
+  const int16_t mode = rig::find_mode(width, height);
+  gfx_shutdown();
+  return mode;
+}
+
 // A board wider than 64 blocks whose rows burn in stretches of more than 512 pixels, in a
 // banked mode whose 8 KB windows hold 8 rows: rows above and below a front often lie in
 // other window positions.
 TEST(FireOnAWideBoard, MatchesTheStepTakenBlockByBlockInTableOrder) {
   pc::Config config;
-  for (pc::VesaMode& m : config.card.modes)
-    if (m.width == 1024 && m.height == 768) m.window_kb = 8;
-  int16_t mode = -1;
-  {
-    test::Machine probe(config);
-    mode = rig::find_mode(1024, 768);
-    gfx_shutdown();
-  }
+  const int16_t mode = banked_mode(1024, 768, &config);
   ASSERT_GT(mode, 0);
   rig::Session session(mode, 14, config);
   const int16_t cols = 70, rows = 6;
@@ -445,14 +448,7 @@ TEST(FireBanked, GivesTheSamePixelsAsTheLinearMode) {
   const auto linear = burn_history(0, 10, 10, {});
 
   pc::Config config;
-  for (pc::VesaMode& m : config.card.modes)
-    if (m.width == 640 && m.height == 480) m.window_kb = 8;
-  int16_t mode = -1;
-  {
-    test::Machine probe(config);
-    mode = rig::find_mode(640, 480);
-    gfx_shutdown();
-  }
+  const int16_t mode = banked_mode(640, 480, &config);
   ASSERT_GT(mode, 0);
   const auto banked = burn_history(mode, 300, 91, config);
 
