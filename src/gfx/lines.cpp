@@ -35,10 +35,6 @@ void walk(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Plot plot) {
   }
 }
 
-bool gfx_in_clip(int16_t x, int16_t y) {
-  return x >= gfx_mode.x_min && x <= gfx_mode.x_max && y >= gfx_mode.y_min && y <= gfx_mode.y_max;
-}
-
 // Walks the clipped line. The clipper rounds toward zero, so a line passing close by a
 // corner can keep an end point just outside; its walk then skips the pixels outside.
 template <typename Plot>
