@@ -104,4 +104,41 @@ TEST_F(GfxChars, WideGlyphRowsStartOnFreshBytes) {
   EXPECT_TRUE(same_picture(want, Picture::of_screen()));
 }
 
+// A font may have glyphs wider than their cell or reaching below the reference row. The
+// clipped forms draw such a glyph only when all of it lies inside the clip rectangle.
+TEST_F(GfxChars, GlyphBeyondItsCellIsDrawnWholeInsideOrNotAtAll) {
+  GFX_FONT_NODE* node = gfx_new_font();
+  ASSERT_NE(node, nullptr);
+  static const uint8_t ink[12] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // 12 wide, 6 rows
+  node->in_rom = 1;
+  node->font.glyph_width = 12;
+  node->font.cell_width = 4;
+  node->font.glyph_height = 6;
+  node->font.cell_height = 2;
+  node->font.glyph_map[4] = 0x0001;  // code 79
+  node->font.glyph_data = ink;
+  ASSERT_NE(gfx_use_font(node->font.number), nullptr);
+  gfx_mode.x_max = 300, gfx_mode.y_max = 150;
+  const struct {
+    int16_t x, y;
+    bool drawn;
+  } cases[] = {{289, 100, true}, {290, 100, false}, {296, 100, false},
+               {50, 147, true},  {50, 148, false},  {50, 150, false}};
+  Increment inc;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    for (int form = 0; form < 2; form++) {
+      gfx_fset_block(0, 319, 0, 199, 0);
+      Picture want(320, 200);
+      if (c.drawn) model_rect(want, {0, 319, 0, 199}, c.x, c.x + 11, c.y - 2, c.y + 3, paint(1));
+      if (form == 0)
+        gfx_set_char(c.x, c.y, 79, 1);
+      else
+        gfx_rmw_char(c.x, c.y, 79, inc.t);
+      EXPECT_TRUE(same_picture(want, Picture::of_screen()));
+    }
+  }
+}
+
 }  // namespace
