@@ -15,18 +15,9 @@
 #include "gfx/gfx.h"
 #include "pc/pc.h"
 #include "shell/layout.h"
+#include "still_host.h"
 
 namespace {
-
-// Time stands still; nothing comes in.
-class StillHost : public pc::Host {
- public:
-  uint64_t ticks() override { return 0; }
-  uint32_t time_of_day() override { return 0; }
-  void pump() override {}
-  void halt(bool) override {}
-  void delay(unsigned) override {}
-};
 
 int16_t mode_of(uint16_t width, uint16_t height) {
   gfx_init_system();

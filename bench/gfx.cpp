@@ -9,19 +9,11 @@
 #include <vector>
 
 #include "pc/pc.h"
+#include "still_host.h"
 
 namespace {
 
-class QuietHost : public pc::Host {
- public:
-  uint64_t ticks() override { return 0; }
-  uint32_t time_of_day() override { return 0; }
-  void pump() override {}
-  void halt(bool) override {}
-  void delay(unsigned) override {}
-};
-
-QuietHost host;
+StillHost host;
 
 // Boots the default card and switches to its 1024x768 mode (number 4).
 bool start() {

@@ -11,19 +11,11 @@
 #include "gfx/gfx.h"
 #include "pc/pc.h"
 #include "shell/layout.h"
+#include "still_host.h"
 
 namespace {
 
-class QuietHost : public pc::Host {
- public:
-  uint64_t ticks() override { return 0; }
-  uint32_t time_of_day() override { return 0; }
-  void pump() override {}
-  void halt(bool) override {}
-  void delay(unsigned) override {}
-};
-
-QuietHost host;
+StillHost host;
 
 // A fresh machine with the screen laid out, both boards and the pictures built.
 bool start() {

@@ -23,10 +23,15 @@ void draw(int16_t x, int16_t y, uint8_t code, uint8_t color, const uint8_t* tabl
   }
 }
 
-// The whole cell, with the column right of it and the reference row, inside the clip limits.
+// The whole cell, with the column right of it and the reference row, inside the clip limits;
+// so is the glyph, where a font's glyphs are wider than their cell or reach below the
+// reference row.
 bool cell_inside(int16_t x, int16_t y) {
+  const int top = y - gfx_font.cell_height;
   return x >= gfx_mode.x_min && x + gfx_font.cell_width <= gfx_mode.x_max &&
-         y - gfx_font.cell_height >= gfx_mode.y_min && y <= gfx_mode.y_max;
+         top >= gfx_mode.y_min && y <= gfx_mode.y_max &&
+         x + gfx_font.glyph_width - 1 <= gfx_mode.x_max &&
+         top + gfx_font.glyph_height - 1 <= gfx_mode.y_max;
 }
 
 }  // namespace

@@ -35,10 +35,6 @@ void walk(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Plot plot) {
   }
 }
 
-bool gfx_in_clip(int16_t x, int16_t y) {
-  return x >= gfx_mode.x_min && x <= gfx_mode.x_max && y >= gfx_mode.y_min && y <= gfx_mode.y_max;
-}
-
 // Walks the clipped line. The clipper rounds toward zero, so a line passing close by a
 // corner can keep an end point just outside; its walk then skips the pixels outside.
 template <typename Plot>
@@ -52,11 +48,12 @@ void walk_clipped(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Plot plot) {
     });
 }
 
-// Moves coordinate c of an end point by d * n / m: a 32-bit product, truncating division,
-// the quotient added to the 16-bit coordinate. With clip limits on the screen the product
-// stays inside 32 bits.
+// Moves coordinate c of an end point by d * n / m: truncating division, the quotient added
+// to the 16-bit coordinate. The product is formed in 64 bits: against limits inside the
+// screen, far end points give products beyond 32 bits, which would move the end point
+// somewhere off the line.
 int16_t moved(int16_t c, int32_t d, int32_t n, int32_t m) {
-  return int16_t(c + d * n / m);
+  return int16_t(c + int64_t(d) * n / m);
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ void input_shutdown() {
     pc::dos_set_vector(0x15, input_old_int15);
     input_old_int15 = nullptr;
   }
-  if (input_mouse_present) {
+  if (input_init_done && input_mouse_present) {  // the mouse handler is in place
     uint16_t mask;
     pc::MouseHandler handler;
     pc::mouse_swap_handler(input_old_mouse_mask, input_old_mouse_handler, &mask, &handler);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,50 @@ struct Reference {
   }
 };
 
+struct Burnt {
+  int blocks;       // burnt out
+  int longest_run;  // most burning blocks seen side by side in one board row
+};
+
+int longest_burning_run() {
+  int longest = 0;
+  for (int16_t r = 0; r < game_board.rows; r++) {
+    int run = 0;
+    for (int16_t c = 0; c < game_board.cols; c++) {
+      run = rig::block_at(r, c)->state == 2 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+// Steps game_board until nothing burns (at most max_steps), comparing every step with the
+// reference.
+void burn_like_the_reference(int max_steps, Burnt* burnt) {
+  *burnt = {0, 0};
+  blocks = game_board.count;
+  score = 0;
+  const pc::Screen s = pc::screen();
+  Reference ref{rig::screen_bytes(), s.pitch, {}, game_board.burning, blocks, score};
+  for (int16_t n = 0; n < game_board.count; n++)
+    ref.state.push_back(game_board.block_list[n]->state);
+
+  for (int step = 1; step <= max_steps && game_board.burning > 0; step++) {
+    game_seconds = static_cast<int16_t>(step / 18);
+    burnt->longest_run = std::max(burnt->longest_run, longest_burning_run());
+    update_board(&game_board);
+    ref.step(game_seconds);
+    ASSERT_EQ(rig::screen_bytes(), ref.pixels) << "step " << step;
+    for (int16_t n = 0; n < game_board.count; n++)
+      ASSERT_EQ(game_board.block_list[n]->state, ref.state[n]) << "step " << step << " block " << n;
+    ASSERT_EQ(game_board.burning, ref.burning) << "step " << step;
+    ASSERT_EQ(blocks, ref.blocks) << "step " << step;
+    ASSERT_EQ(score, ref.score) << "step " << step;
+    burnt->blocks = game_board.count - blocks;
+  }
+  EXPECT_EQ(game_board.burning, 0);
+}
+
 TEST(FireOnTheGameBoard, MatchesTheStepTakenBlockByBlockInTableOrder) {
   rig::Session session;
   session.game_board_on_game_box();
@@ -318,29 +363,51 @@ TEST(FireOnTheGameBoard, MatchesTheStepTakenBlockByBlockInTableOrder) {
   for (int16_t n : {0, 5, 6, 7, 40, 41, 100, 150, 151, 152, 153, 207})
     ignite_block(game_board.block_list[n]);
   game_board.burning = 12;
-  blocks = game_board.count;
-  score = 0;
+  Burnt burnt;
+  burn_like_the_reference(400, &burnt);
+  EXPECT_GT(burnt.blocks, 20) << "the fire should have gone some way";
+}
 
-  const pc::Screen s = pc::screen();
-  Reference ref{rig::screen_bytes(), s.pitch, {}, game_board.burning, blocks, score};
-  for (int16_t n = 0; n < game_board.count; n++)
-    ref.state.push_back(game_board.block_list[n]->state);
+// The gfx number of the width x height mode on a card whose windows in that mode are 8 KB.
+int16_t banked_mode(uint16_t width, uint16_t height, pc::Config* config) {
+  for (pc::VesaMode& m : config->card.modes)
+    if (m.width == width && m.height == height) m.window_kb = 8;
+  test::Machine probe(*config);
+  const int16_t mode = rig::find_mode(width, height);
+  gfx_shutdown();
+  return mode;
+}
 
-  int burnt = 0;
-  for (int step = 1; step <= 400 && game_board.burning > 0; step++) {
-    game_seconds = static_cast<int16_t>(step / 18);
-    update_board(&game_board);
-    ref.step(game_seconds);
-    ASSERT_EQ(rig::screen_bytes(), ref.pixels) << "step " << step;
-    for (int16_t n = 0; n < game_board.count; n++)
-      ASSERT_EQ(game_board.block_list[n]->state, ref.state[n]) << "step " << step << " block " << n;
-    ASSERT_EQ(game_board.burning, ref.burning) << "step " << step;
-    ASSERT_EQ(blocks, ref.blocks) << "step " << step;
-    ASSERT_EQ(score, ref.score) << "step " << step;
-    burnt = game_board.count - blocks;
+// A board wider than 64 blocks whose rows burn in stretches of more than 512 pixels, in a
+// banked mode whose 8 KB windows hold 8 rows: rows above and below a front often lie in
+// other window positions.
+TEST(FireOnAWideBoard, MatchesTheStepTakenBlockByBlockInTableOrder) {
+  pc::Config config;
+  const int16_t mode = banked_mode(1024, 768, &config);
+  ASSERT_GT(mode, 0);
+  rig::Session session(mode, 14, config);
+  const int16_t cols = 70, rows = 6;
+  session.board_on_box(10, 61, cols, rows);
+  // Mostly crosses and straight pieces, so that fire fills whole rows; some gaps, empty
+  // squares and burnt-out blocks break the stretches.
+  const int16_t kinds[] = {15, 15, 5, 15, 10, 15, 3, 15, 5, 12, 15, 0, 15, 15, 9, 6, 15};
+  uint32_t seed = 99;
+  for (int16_t r = 0; r < rows; r++) {
+    for (int16_t c = 0; c < cols; c++) {
+      seed = seed * 1103515245u + 12345u;
+      const int16_t kind = kinds[(seed >> 16) % std::size(kinds)];
+      rig::place(r, c, kind, (seed >> 8) % 23 == 0 ? 3 : 0);
+    }
   }
-  EXPECT_EQ(game_board.burning, 0);
-  EXPECT_GT(burnt, 20) << "the fire should have gone some way";
+  // All of row 2 at once, and a few more.
+  for (int16_t c = 0; c < cols; c++) ignite_block(rig::block_at(2, c));
+  for (int16_t n : {0, 63, 64, 65, 419}) ignite_block(game_board.block_list[n]);
+  game_board.burning = cols + 5;
+  Burnt burnt;
+  burn_like_the_reference(2000, &burnt);
+  EXPECT_GT(burnt.blocks, 200);
+  EXPECT_GT(burnt.longest_run * map_size, 512);
+  EXPECT_GT(burnt.longest_run, 64);
 }
 
 // The same board burnt in the 320 x 200 mode and in a banked mode whose 8 KB windows move
@@ -381,14 +448,7 @@ TEST(FireBanked, GivesTheSamePixelsAsTheLinearMode) {
   const auto linear = burn_history(0, 10, 10, {});
 
   pc::Config config;
-  for (pc::VesaMode& m : config.card.modes)
-    if (m.width == 640 && m.height == 480) m.window_kb = 8;
-  int16_t mode = -1;
-  {
-    test::Machine probe(config);
-    mode = rig::find_mode(640, 480);
-    gfx_shutdown();
-  }
+  const int16_t mode = banked_mode(640, 480, &config);
   ASSERT_GT(mode, 0);
   const auto banked = burn_history(mode, 300, 91, config);
 

@@ -174,6 +174,42 @@ TEST_P(Pieces, HighlightThenUnhighlightRestoresTheBlock) {
   EXPECT_EQ(rig::square(b->x1, b->y1, s), picture(13));
 }
 
+// Where the core's rim, the arms and their rims overlap, the drawing order decides.
+// G background, P path, L light rim, D dark rim; 14 x 14 as in the standard mode.
+class PieceArt : public rig::Screen {};
+
+TEST_F(PieceArt, OverlapsFollowTheDrawingOrder) {
+  struct Case {
+    int16_t kind;
+    std::vector<std::string> art;
+  };
+  const std::string g(14, 'G');
+  const Case cases[] = {
+      {9,
+       {g, g, g, g, "GGGGDLLLLLLLLL", "GGGGDPPPPPPPPP", "GGGGDPPPPPPPPP", "GGGGDPPPPPPPPP",
+        "GGGGDPPPPPPPPP", "GGGGDPPPPLDDDD", "GGGGDPPPPLGGGG", "GGGGDPPPPLGGGG", "GGGGDPPPPLGGGG",
+        "GGGGDPPPPLGGGG"}},
+      {6,
+       {"GGGGDPPPPLGGGG", "GGGGDPPPPLGGGG", "GGGGDPPPPLGGGG", "GGGGDPPPPLGGGG", "LLLLLPPPPLGGGG",
+        "PPPPPPPPPLGGGG", "PPPPPPPPPLGGGG", "PPPPPPPPPLGGGG", "PPPPPPPPPLGGGG", "DDDDDDDDDDGGGG", g,
+        g, g, g}},
+  };
+  bring_up(0);
+  ASSERT_EQ(map_size, 14);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+    for (int y = 0; y < 14; ++y)
+      for (int x = 0; x < 14; ++x) {
+        const char a = c.art[y][x];
+        const uint8_t want = a == 'P'   ? color_path
+                             : a == 'L' ? color_path_light
+                             : a == 'D' ? color_path_dark
+                                        : color_green;
+        EXPECT_EQ(map_tbl[c.kind][y * 14 + x], want) << x << "," << y;
+      }
+  }
+}
+
 class PictureAllocation : public rig::Screen, public ::testing::WithParamInterface<int> {};
 
 INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, PictureAllocation, ::testing::Values(1, 9, 16));

@@ -13,6 +13,20 @@ class GfxChars : public GfxTest {
     ASSERT_NE(gfx_use_mode(0), nullptr);
     ASSERT_NE(gfx_use_font(0), nullptr);
   }
+  // Makes current a font whose only glyph is code 79.
+  static void use_font_of(const uint8_t* glyph, uint8_t glyph_width, uint8_t cell_width,
+                          uint8_t glyph_height, uint8_t cell_height) {
+    GFX_FONT_NODE* node = gfx_new_font();
+    ASSERT_NE(node, nullptr);
+    node->in_rom = 1;  // static glyph data, not freed with the list
+    node->font.glyph_width = glyph_width;
+    node->font.cell_width = cell_width;
+    node->font.glyph_height = glyph_height;
+    node->font.cell_height = cell_height;
+    node->font.glyph_map[4] = 0x0001;
+    node->font.glyph_data = glyph;
+    ASSERT_NE(gfx_use_font(node->font.number), nullptr);
+  }
 };
 
 TEST_F(GfxChars, InkOnlyOverTheBackground) {
@@ -83,17 +97,8 @@ TEST_F(GfxChars, CodesWithoutGlyphDrawNothing) {
 // A font read from a file with glyphs wider than one byte: every row starts on a fresh
 // byte and the bits beyond the glyph width are not drawn.
 TEST_F(GfxChars, WideGlyphRowsStartOnFreshBytes) {
-  GFX_FONT_NODE* node = gfx_new_font();
-  ASSERT_NE(node, nullptr);
   static const uint8_t glyph[] = {0xFF, 0xFF, 0x80, 0x70, 0x81, 0x00};  // 10 wide, 3 rows
-  node->in_rom = 1;
-  node->font.glyph_width = 10;
-  node->font.cell_width = 12;
-  node->font.glyph_height = 3;
-  node->font.cell_height = 4;
-  node->font.glyph_map[4] = 0x0001;  // code 79
-  node->font.glyph_data = glyph;
-  ASSERT_NE(gfx_use_font(node->font.number), nullptr);
+  ASSERT_NO_FATAL_FAILURE(use_font_of(glyph, 10, 12, 3, 4));
   gfx_set_screen(0);
   gfx_set_char(10, 20, 79, 1);
   Picture want(320, 200);
@@ -102,6 +107,34 @@ TEST_F(GfxChars, WideGlyphRowsStartOnFreshBytes) {
   want.at(19, 17) = 1;
   want.at(10, 18) = want.at(17, 18) = 1;
   EXPECT_TRUE(same_picture(want, Picture::of_screen()));
+}
+
+// A font may have glyphs wider than their cell or reaching below the reference row. The
+// clipped forms draw such a glyph only when all of it lies inside the clip rectangle.
+TEST_F(GfxChars, GlyphBeyondItsCellIsDrawnWholeInsideOrNotAtAll) {
+  static const uint8_t ink[12] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // 12 wide, 6 rows
+  ASSERT_NO_FATAL_FAILURE(use_font_of(ink, 12, 4, 6, 2));
+  gfx_mode.x_max = 300, gfx_mode.y_max = 150;
+  const struct {
+    int16_t x, y;
+    bool drawn;
+  } cases[] = {{289, 100, true}, {290, 100, false}, {296, 100, false},
+               {50, 147, true},  {50, 148, false},  {50, 150, false}};
+  Increment inc;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    for (int form = 0; form < 2; form++) {
+      gfx_fset_block(0, 319, 0, 199, 0);
+      Picture want(320, 200);
+      if (c.drawn) model_rect(want, {0, 319, 0, 199}, c.x, c.x + 11, c.y - 2, c.y + 3, paint(1));
+      if (form == 0)
+        gfx_set_char(c.x, c.y, 79, 1);
+      else
+        gfx_rmw_char(c.x, c.y, 79, inc.t);
+      EXPECT_TRUE(same_picture(want, Picture::of_screen()));
+    }
+  }
 }
 
 }  // namespace

@@ -165,6 +165,20 @@ TEST_F(GfxLines, RandomLinesNeverLeaveTheClipRectangle) {
   EXPECT_GT(inside, 0u);
 }
 
+// Against limits away from the screen's edges, far end points make the clipping products
+// exceed 32 bits; these lines pass outside the clip rectangle and draw nothing.
+TEST_F(GfxLines, FarEndPointsAgainstInnerLimitsAreClippedExactly) {
+  gfx_set_screen(0);
+  gfx_mode.x_min = 100, gfx_mode.x_max = 131, gfx_mode.y_min = 60, gfx_mode.y_max = 77;
+  const int16_t lines[][4] = {{-32768, 32725, 128, -32639}, {-32768, -32684, 107, 32728}};
+  Increment inc;
+  for (const auto& l : lines) {
+    gfx_set_line(l[0], l[1], l[2], l[3], 1);
+    gfx_rmw_line(l[2], l[3], l[0], l[1], inc.t);
+  }
+  EXPECT_EQ(lit(), Points{});
+}
+
 TEST_F(GfxLines, VerticalAndHorizontalSegments) {
   Increment inc;
   const struct {

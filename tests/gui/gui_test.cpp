@@ -291,4 +291,29 @@ TEST_F(Widgets, ButtonDrawHighlightRoundTripAndUndraw) {
   for (uint8_t v : area(195, 260, 95, 122)) ASSERT_EQ(v, bg);
 }
 
+TEST_F(Widgets, ButtonTextIsDrawnInItsOwnFont) {
+  BUTTON b;
+  init_button(&b, 1, 'M', "MENU", bg, light, dark, ink, caption_ink);
+  b.box.x = 100;
+  b.box.y = 60;
+  // Font 1 measures: hot key at (105, 79), caption from (122, 79).
+  struct Case {
+    int16_t widget_font, current_font, drawn_with;
+  };
+  const Case cases[] = {{1, 0, 1}, {6, 1, 0}};  // an unknown font falls back to font 0
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "widget font " << c.widget_font);
+    gfx_use_font(c.drawn_with);
+    const auto key = reference("M", 105, 79, 105, 111, 62, 79, bg, ink);
+    const auto caption = reference("MENU", 122, 79, 122, 153, 62, 79, bg, caption_ink);
+    gfx_set_screen(bg);
+    gfx_use_font(c.current_font);
+    b.font = c.widget_font;
+    draw_button(&b);
+    EXPECT_EQ(area(105, 111, 62, 79), key);
+    EXPECT_EQ(area(122, 153, 62, 79), caption);
+    EXPECT_EQ(gfx_font.number, c.drawn_with);
+  }
+}
+
 }  // namespace

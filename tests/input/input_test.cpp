@@ -277,6 +277,8 @@ TEST_F(Input, InitDiscardsCodesAndZeroesSettings) {
   EXPECT_EQ(input_mouse_present, 1);
 }
 
+void other_mouse_handler(uint16_t) {}
+
 TEST_F(Input, ShutdownPutsTheVectorsBack) {
   input_shutdown();
   boot();
@@ -295,8 +297,15 @@ TEST_F(Input, ShutdownPutsTheVectorsBack) {
   pc::post_mouse_button(0, true);
   pc::safe_point();
   EXPECT_EQ(input_queue_count, 0);
-  input_shutdown();  // a second call changes nothing
+  // A second call changes nothing, not even a mouse handler installed since.
+  pc::mouse_swap_handler(0x02, other_mouse_handler, nullptr, nullptr);
+  input_shutdown();
   EXPECT_EQ(pc::dos_get_vector(0x15), before);
+  uint16_t mask = 0;
+  pc::MouseHandler handler = nullptr;
+  pc::mouse_swap_handler(0, nullptr, &mask, &handler);
+  EXPECT_EQ(handler, other_mouse_handler);
+  EXPECT_EQ(mask, 0x02);
 }
 
 TEST_F(Input, RefusedWithoutTheKeyboardIntercept) {

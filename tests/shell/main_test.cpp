@@ -61,7 +61,7 @@ TEST(TavoMain, MouseSpeedSwitches) {
       {{"/Mx"}, 40},
       {{"/M"}, 40},
       {{"-M1", "M1", "/", ""}, 40},
-      {{"/M3extra"}, 40},
+      {{"/M2extra"}, 80},
   };
   for (const Case& c : cases) {
     ProgramRun r = run_program(c.args);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "pc/pc.h"
 #include "support/machine.h"
 
@@ -49,6 +52,7 @@ TEST(DosErrorHandler, FailsDiskErrorsWhereAllowedElseEndsWithTheMessage) {
 #include "game/clock.h"
 #include "game/settings.h"
 #include "input/input.h"
+#include "shell/layout.h"
 
 namespace {
 
@@ -73,6 +77,39 @@ TEST(Startup, AKeyWaitingEndsTheTitleAtItsFirstPass) {
   EXPECT_EQ(old_timer_vector, nullptr);
   EXPECT_FALSE(pc::screen().graphics);
   freeall();
+}
+
+// The screen after a start-up whose title is ended by a key arriving on timer tick k.
+std::vector<uint8_t> title_left_at(int k) {
+  test::Machine m({}, "wait " + std::to_string(k) + "\nkey a\n");
+  EXPECT_EQ(startup(0), 1);
+  pc::Screen s = pc::screen();
+  std::vector<uint8_t> pixels(s.pixels, s.pixels + s.pitch * s.height);
+  shutdown();
+  freeall();
+  return pixels;
+}
+
+// A fire step that falls due on the tick that brings the key is still taken: the title
+// loop steps the fire before it looks for a key.
+TEST(Startup, StepDueWithTheKeyIsTakenFirst) {
+  std::vector<uint8_t> before = title_left_at(1);
+  // Steps taken up to tick k, by the clock rule: map_size per tick, 26 per step.
+  std::vector<int> steps(12, 0);
+  uint16_t integrator = 0;
+  for (int k = 1; k < 12; k++) {
+    integrator = static_cast<uint16_t>(integrator + map_size);
+    steps[k] = steps[k - 1];
+    while (integrator > 26) {  // one step a pass, as many passes as a tick allows
+      integrator = static_cast<uint16_t>(integrator - 26);
+      steps[k]++;
+    }
+  }
+  for (int k = 2; k < 12; k++) {
+    std::vector<uint8_t> now = title_left_at(k);
+    EXPECT_EQ(now == before, steps[k] == steps[k - 1]) << "key on tick " << k;
+    before = now;
+  }
 }
 
 TEST(Startup, TitleBurnsOutByItselfThenWaitsForAKey) {
