@@ -49,7 +49,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const Options& options, std::string* erro
   SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
 #ifdef TAVO_HAVE_X11
   // Before SDL's own handler, which passes errors on to the one it found.
-  if (!earlier_x_handler) earlier_x_handler = XSetErrorHandler(x_error);
+  if (XErrorHandler found = XSetErrorHandler(x_error); found != x_error) earlier_x_handler = found;
 #endif
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = SDL_GetError();

@@ -1,6 +1,8 @@
 // The program in a real window on a virtual X server, typed at through XTEST.
 #include <gtest/gtest.h>
 
+#include "host/sdl/sdl_host.h"
+
 // After the test framework: the X headers define macros such as None and Bool.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -255,6 +257,38 @@ TEST_F(WindowTest, WithoutADisplayTheProgramSaysSoAndEnds) {
   EXPECT_EQ(p.wait(20), 2);
   EXPECT_NE(slurp(dir_ / "out.txt").find("--headless"), std::string::npos)
       << slurp(dir_ / "out.txt");
+}
+
+// SDL wakes its event wait with an event sent to its window; when the window is gone by
+// the time the server takes it, the error that comes back must not end the program. The
+// window host runs in a child, which ends without the leak check (SDL keeps buffers).
+TEST_F(WindowTest, AnEventForAWindowAlreadyGoneDoesNotEndTheProgram) {
+  if (!on_path("Xvfb")) GTEST_SKIP() << "skipped: needs Xvfb";
+  ASSERT_TRUE(start_x()) << slurp(dir_ / "xvfb.log");
+  pid_t pid = fork();
+  if (pid == 0) {
+    XSetErrorHandler(nullptr);  // Xlib's own: it ends the process with status 1
+    setenv("DISPLAY", display_name_.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string error;
+    auto host = sdlhost::SdlHost::open({}, &error);
+    Display* d = XOpenDisplay(display_name_.c_str());
+    if (!host || !d) _exit(2);
+    Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(d, gone);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = gone;
+    e.xclient.format = 32;
+    XSendEvent(d, gone, False, NoEventMask, &e);
+    XSync(d, False);  // the error comes in here
+    host.reset();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the X error ended it; 2: no window host";
 }
 
 TEST_F(WindowTest, RunsInARealWindowUntilItIsClosed) {
