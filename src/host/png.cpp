@@ -39,7 +39,7 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = false;
+  volatile bool ok = false;  // kept across the error jump
   if (info && setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, f);
     png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), 8,
