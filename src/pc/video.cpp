@@ -64,9 +64,8 @@ void map_window(const Window& w) {
   uint64_t from = uint64_t(w.position) * w.granularity;
   void* got;
   if (from + w.size <= vram_total) {
-    got =
-        mmap(at, w.size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE,
-             video->memfd, off_t(from));
+    got = mmap(at, w.size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE,
+               video->memfd, off_t(from));
   } else {  // beyond the memory: the window shows nothing that lasts
     got = mmap(at, w.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
   }
