@@ -44,7 +44,6 @@ void stop() {
   freeall();
   game_board = GAMEBOARD{};
   title_board = GAMEBOARD{};
-  for (auto& picture : map_tbl) picture = nullptr;
   gfx_shutdown();
   pc::teardown();
 }

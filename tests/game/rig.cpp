@@ -28,7 +28,6 @@ Session::~Session() {
   freeall();
   game_board = GAMEBOARD{};
   title_board = GAMEBOARD{};
-  for (auto& picture : map_tbl) picture = nullptr;
   gfx_shutdown();
 }
 
