@@ -19,14 +19,7 @@ int16_t first_board_number(uint32_t ticks) {
   return static_cast<int16_t>(b % 10000);
 }
 
-int tavo_main(int argc, char** argv) {
-  uint8_t major = 0, minor = 0;
-  pc::dos_version(&major, &minor);
-  if (major < 3 || (major == 3 && minor < 30)) {
-    pc::dos_write("\nSORRY:  TAVO! requires DOS 3.3 or higher to run\n");
-    return 2;
-  }
-
+bool read_switches(int argc, char** argv) {
   mouse_speed = 40;
   bool choose_mode = false;
   for (int i = 1; i < argc; i++) {
@@ -36,8 +29,18 @@ int tavo_main(int argc, char** argv) {
     if ((a[1] == 'M' || a[1] == 'm') && a[2] >= '1' && a[2] <= '5')
       mouse_speed = static_cast<int16_t>(320 >> (a[2] - '0'));
   }
+  return choose_mode;
+}
 
-  int16_t mode = choose_mode ? select_mode() : 0;
+int tavo_main(int argc, char** argv) {
+  uint8_t major = 0, minor = 0;
+  pc::dos_version(&major, &minor);
+  if (major < 3 || (major == 3 && minor < 30)) {
+    pc::dos_write("\nSORRY:  TAVO! requires DOS 3.3 or higher to run\n");
+    return 2;
+  }
+
+  int16_t mode = read_switches(argc, argv) ? select_mode() : 0;
   pc::harderr(dos_error_handler);
   if (startup(mode) != 1) {
     pc::dos_write("SORRY: Could not start TAVO!\n");
