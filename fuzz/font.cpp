@@ -45,13 +45,16 @@ void draw_and_check(const GFX_FONT& f, int16_t x, int16_t y, uint8_t code) {
   const pc::Screen s = pc::screen();
   const int top = y - f.cell_height;
   for (int row = 0; row < s.height; row++) {
-    for (int col = 0; col < s.width; col++) {
-      const size_t i = size_t(row) * s.pitch + col;
-      if (before[i] == after[i]) continue;
-      FUZZ_CHECK(col >= x && col < x + f.glyph_width && row >= top && row < top + f.glyph_height);
-      FUZZ_CHECK(col >= gfx_mode.x_min && col <= gfx_mode.x_max && row >= gfx_mode.y_min &&
-                 row <= gfx_mode.y_max);
-    }
+    const uint8_t* b = before.data() + size_t(row) * s.pitch;
+    const uint8_t* a = after.data() + size_t(row) * s.pitch;
+    if (std::memcmp(a, b, s.width) == 0) continue;
+    int first = 0, last = s.width - 1;
+    while (a[first] == b[first]) first++;
+    while (a[last] == b[last]) last--;
+    FUZZ_CHECK(row >= top && row < top + f.glyph_height && row >= gfx_mode.y_min &&
+               row <= gfx_mode.y_max);
+    FUZZ_CHECK(first >= x && last < x + f.glyph_width && first >= gfx_mode.x_min &&
+               last <= gfx_mode.x_max);
   }
 }
 

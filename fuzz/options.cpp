@@ -131,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int16_t mode = select_mode();
     FUZZ_CHECK(gfx_init_done == 0);
     if (mode >= 0) {
+      pc::heap_fail_nth(0);  // --fail-alloc was for the program, not for this check
       FUZZ_CHECK(gfx_init_system() == 1 && gfx_query_mode(mode) != nullptr);
       gfx_shutdown();
     }
