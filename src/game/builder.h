@@ -15,3 +15,7 @@ int16_t rand();  // 0 to 32767
 // Rebuilds and draws every block of gb from `board` and `level`; returns block 0.
 // Ends the program (exit code 2) when the builder stack cannot be allocated.
 BLOCK* make_new_board(GAMEBOARD* gb);
+
+// Called before that end, so that the screen and the vectors are back before the message;
+// set by the layer that started them (the shell sets its shutdown). Null calls nothing.
+extern void (*builder_shutdown)();
