@@ -16,6 +16,6 @@ int16_t rand();  // 0 to 32767
 // Ends the program (exit code 2) when the builder stack cannot be allocated.
 BLOCK* make_new_board(GAMEBOARD* gb);
 
-// Called before that end, so that the screen and the vectors are back before the message;
-// set by the layer that started them (the shell sets its shutdown). Null calls nothing.
+// Called before that end, to put the screen, input and vectors back before the message;
+// the shell's start-up sets it to its shutdown. Null: nothing is called.
 extern void (*builder_shutdown)();
