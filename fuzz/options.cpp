@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "check.h"
-#include "game/main.h"
+#include "shell/main.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "pc/pc.h"

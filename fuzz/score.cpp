@@ -19,7 +19,7 @@
 #include "input/input.h"
 #include "pc/pc.h"
 #include "shell/hiscore.h"
-#include "shell/layout.h"
+#include "game/layout.h"
 #include "shell/startup.h"
 #include "support/machine.h"
 
