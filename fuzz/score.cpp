@@ -3,8 +3,10 @@
 // - a file shorter than 1701 bytes is refused with the read error and left as it was;
 // - a score that does not beat rank 9 of its table changes nothing and asks for no name;
 // - one that does is inserted as the table's own walk from rank 9 does it, with the name
-//   typed; the first 1701 bytes are written back, the other tables and every byte behind
-//   them as they were, and a fresh read gives what was written;
+//   typed, into the table as it is read again after the name (another copy of the program
+//   may have written the file meanwhile); the first 1701 bytes are written back, the other
+//   tables and every byte behind them as they were, and a fresh read gives what was
+//   written;
 // - a device error in any transfer ends with that transfer's error and leaves the file as
 //   the transfers before it left it;
 // - no other file appears.
@@ -15,11 +17,11 @@
 #include "check.h"
 #include "game/board.h"
 #include "game/clock.h"
+#include "game/layout.h"
 #include "game/settings.h"
 #include "input/input.h"
 #include "pc/pc.h"
 #include "shell/hiscore.h"
-#include "game/layout.h"
 #include "shell/startup.h"
 #include "support/machine.h"
 
@@ -38,16 +40,18 @@ constexpr Key keys[16] = {{"", 0},          {"a", 'a'},       {"Z", 'Z'},      {
                           {"left", 0x84},   {"right", 0x86},  {"enter", 0x0D}, {"up", 0x88},
                           {"escape", 0x1B}, {"/", '/'},       {"z", 'z'},      {"tab", 9}};
 
-// The finished game, the typing, and what goes wrong: the first 32 bytes of the input.
+// The finished game, the typing, and what goes wrong: the first 36 bytes of the input.
 struct Game {
   int16_t level, speed;
-  bool no_file;  // no score file yet
-  int fail_io;   // the n-th disk transfer meets a device error (0: none)
+  bool no_file;         // no score file yet
+  bool other_copy;      // another copy writes the file while the name is typed
+  int fail_io;          // the n-th disk transfer meets a device error (0: none)
+  int32_t other_score;  // the other copy's file: the game's table all at this score
   HISCORE entry;
   std::vector<uint8_t> typed;  // the codes typed, then Enter for the name and the table
   std::string script;
 };
-constexpr size_t game_size = 32;
+constexpr size_t game_size = 36;
 
 int16_t get16(const uint8_t* p) {
   return int16_t(uint16_t(p[0] | p[1] << 8));
@@ -62,6 +66,8 @@ Game read_game(const uint8_t* p) {
   g.level = int16_t(p[0] % 3);
   g.speed = int16_t(p[1] % 3);
   g.no_file = p[2] & 1;
+  g.other_copy = p[2] & 2;
+  g.other_score = get32(p + 32);
   g.fail_io = p[2] >> 4;
   g.entry.score = get32(p + 3);
   g.entry.blocks = get16(p + 7);
@@ -69,7 +75,7 @@ Game read_game(const uint8_t* p) {
   g.entry.board = get16(p + 11);
   // Keys go one a tick, so that the 20-code queue never fills.
   g.script = "wait 2\n";
-  for (size_t i = 13; i < game_size && keys[p[i] & 15].code; i++) {
+  for (size_t i = 13; i < 32 && keys[p[i] & 15].code; i++) {
     g.typed.push_back(keys[p[i] & 15].code);
     g.script += std::string("key ") + keys[p[i] & 15].name + "\nwait 1\n";
   }
@@ -114,6 +120,24 @@ bool insert(uint8_t* table, const uint8_t entry[21]) {
   return true;
 }
 
+// The file with the entry in the game's table, if it makes the table.
+bool insert(const std::vector<uint8_t>& file, const Game& g, const uint8_t entry[21],
+            std::vector<uint8_t>* updated) {
+  *updated = file;
+  return insert(hiscore_entry(updated->data(), g.level, g.speed, 0), entry);
+}
+
+// The other copy's file, written on the first timer tick, which comes while the program
+// waits for the first key of the name.
+std::vector<uint8_t> other_file;
+bool other_due = false;
+void timer_and_other_copy(pc::Regs& r) {
+  timer(r);
+  if (!other_due) return;
+  other_due = false;
+  fuzz::write_file(file_name, other_file);
+}
+
 int run(void (*f)()) {
   try {
     f();
@@ -140,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game_board.rows = rows;
   game_board.cols = cols;
   old_timer_vector = pc::dos_get_vector(0x1C);
-  pc::dos_set_vector(0x1C, timer);
+  pc::dos_set_vector(0x1C, timer_and_other_copy);
+  other_due = g.other_copy;
   input_lf_arrow_code = 0x84;
   input_rt_arrow_code = 0x86;
   level = g.level;
@@ -151,34 +176,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   board = g.entry.board;
   pc::dos_fail_io(g.fail_io);
 
+  // The other copy's table: the game's table all at its score, named OTHER.
+  std::vector<uint8_t> file = g.no_file ? fresh_file() : given;
+  if (file.size() >= score_file_size) {
+    other_file.assign(file.begin(), file.begin() + score_file_size);
+    HISCORE other = {"OTHER     ", g.other_score, 1, 2, 3};
+    for (int16_t r = 0; r < hiscore_entries; r++)
+      write_hiscore(hiscore_entry(other_file.data(), g.level, g.speed, r), other);
+  }
+
   const int code = run(update_hi_scores);
+  other_due = false;
 
   // What should have happened, transfer by transfer.
-  std::vector<uint8_t> file = g.no_file ? fresh_file() : given;
   std::string message;
-  bool exists = true, qualified = false;
+  bool exists = true, written = false;
   int transfer = 0;
   auto fails = [&] { return ++transfer == g.fail_io; };
+  uint8_t entry[21];
+  type_name(g.typed, g.entry.name);
+  write_hiscore(entry, g.entry);
   if (g.no_file && fails()) {
     exists = false;
     message = "\nERROR: Could not open high score file\n";
   } else if (file.size() < score_file_size || fails()) {
     message = "\nERROR: Could not read high score file\n";
-  } else {
-    uint8_t entry[21];
-    type_name(g.typed, g.entry.name);
-    write_hiscore(entry, g.entry);
-    std::vector<uint8_t> updated = file;
-    qualified = insert(hiscore_entry(updated.data(), g.level, g.speed, 0), entry);
-    if (qualified) {
-      if (fails()) {
-        message = "\nERROR: Could not read high score file\n";
-      } else if (fails()) {
-        message = "\nERROR: Could not write high score file\n";
-      } else {
-        file = updated;
-        if (fails()) message = "\nERROR: Could not read high score file\n";
-      }
+  } else if (std::vector<uint8_t> updated; insert(file, g, entry, &updated)) {
+    // The name was asked for; then the file is read again.
+    if (g.other_copy) file = other_file;
+    const bool still = insert(file, g, entry, &updated);
+    if (fails()) {
+      message = "\nERROR: Could not read high score file\n";
+    } else if (still && fails()) {
+      message = "\nERROR: Could not write high score file\n";
+    } else if (still) {
+      file = updated;
+      written = true;
+      if (fails()) message = "\nERROR: Could not read high score file\n";
     }
   }
 
@@ -188,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              (exists ? std::vector<std::string>{file_name} : std::vector<std::string>{}));
   if (exists) FUZZ_CHECK(fuzz::read_file(file_name) == file);
   pc::dos_fail_io(0);
-  if (message.empty() && !qualified) {
+  if (message.empty() && !written) {
     // The table as the menu shows it, scrolled with the keys typed.
     FUZZ_CHECK(run(display_high_scores) == -1);
     FUZZ_CHECK(fuzz::read_file(file_name) == file);
