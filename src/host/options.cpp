@@ -43,7 +43,8 @@ bool dos_version(const char* s, uint8_t* major, uint8_t* minor) {
 bool parse_options(int argc, char** argv, Options* options, std::vector<char*>* rest,
                    std::string* error) {
   // Into copies, so that a bad option leaves the caller's as they were.
-  Options o = *options;
+  Options parsed = *options;
+  Options* o = &parsed;
   std::vector<char*> game;
   if (argc > 0) game.push_back(argv[0]);
   for (int i = 1; i < argc; ++i) {
@@ -58,34 +59,34 @@ bool parse_options(int argc, char** argv, Options* options, std::vector<char*>* 
     unsigned long long n = 0;
     bool ok = true;
     if (name == "--headless" && !value) {
-      o.headless = true;
+      o->headless = true;
     } else if (name == "--fullscreen" && !value) {
-      o.fullscreen = true;
+      o->fullscreen = true;
     } else if (name == "--scale" && value) {
       ok = number(value, 64, &n) && n > 0;
-      o.scale = int(n);
+      o->scale = int(n);
     } else if (name == "--no-mouse" && !value) {
-      o.config.mouse = false;
+      o->config.mouse = false;
     } else if (name == "--no-kbd-intercept" && !value) {
-      o.config.kbd_intercept = false;
+      o->config.kbd_intercept = false;
     } else if (name == "--script" && value) {
-      o.script = value;
+      o->script = value;
       ok = *value != 0;
     } else if (name == "--max-ticks" && value) {
       ok = number(value, ~0ull, &n);
-      o.headless_options.max_ticks = n;
+      o->headless_options.max_ticks = n;
     } else if (name == "--clock" && value) {
       ok = number(value, HeadlessHost::ticks_per_day - 1, &n);
-      o.headless_options.clock = uint32_t(n);
+      o->headless_options.clock = uint32_t(n);
     } else if (name == "--fail-alloc" && value) {
       ok = number(value, 1u << 30, &n);
-      o.config.fail_alloc = int(n);
+      o->config.fail_alloc = int(n);
     } else if (name == "--dos-version" && value) {
-      ok = dos_version(value, &o.config.dos_major, &o.config.dos_minor);
+      ok = dos_version(value, &o->config.dos_major, &o->config.dos_minor);
     } else if (name == "--card" && value) {
       pc::Card card;
       ok = pc::parse_card(value, &card);
-      if (ok) o.config.card = pc::card_profile(card);
+      if (ok) o->config.card = pc::card_profile(card);
     } else {
       *error = std::string("unknown option ") + a;
       return false;
@@ -95,7 +96,7 @@ bool parse_options(int argc, char** argv, Options* options, std::vector<char*>* 
       return false;
     }
   }
-  *options = std::move(o);
+  *options = std::move(parsed);
   *rest = std::move(game);
   return true;
 }
