@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libx11-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool
+  emscripten nodejs
 )
 
 missing=()
