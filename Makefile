@@ -26,7 +26,8 @@ bench: deps
 
 # The headless program as WebAssembly for node: build-wasm/tavo.js. This machine's node
 # does not search Debian's node modules, which emscripten needs.
-wasm: deps
+wasm:
+	@scripts/install-deps.sh wasm
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	NODE_PATH=/usr/share/nodejs cmake --build build-wasm -j $(JOBS)
 

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # The one place that installs packages. Installs only what is missing.
+#   scripts/install-deps.sh        what the program and its tests need
+#   scripts/install-deps.sh wasm   that, and the WebAssembly build for node: emscripten
 set -euo pipefail
 
 packages=(
@@ -7,8 +9,8 @@ packages=(
   libsdl2-dev libx11-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool
-  emscripten nodejs
 )
+[ "${1:-}" = wasm ] && packages+=(emscripten nodejs)
 
 missing=()
 for p in "${packages[@]}"; do
