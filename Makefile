@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test bench fuzz deps build clean format
+.PHONY: run test bench fuzz wasm test-wasm deps build clean format
 
 deps:
 	@scripts/install-deps.sh
@@ -26,14 +26,29 @@ bench: deps
 	@for b in $(BUILD)-bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 # The fuzz targets with clang and libFuzzer in their own build, each run FUZZ_SECONDS.
-fuzz: deps
+fuzz:
+	@scripts/install-deps.sh fuzz
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
+# The headless program as WebAssembly for node: build-wasm/tavo.js. This machine's node
+# does not search Debian's node modules, which emscripten needs.
+wasm:
+	@scripts/install-deps.sh wasm
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	NODE_PATH=/usr/share/nodejs cmake --build build-wasm -j $(JOBS)
+
+# The end-to-end tests on build-wasm/tavo.js under node (the tools they use are native).
+test-wasm: wasm
+	cmake -S . -B build-node -DCMAKE_BUILD_TYPE=Release \
+	  -DTAVO_E2E_PROGRAM="node;$(CURDIR)/build-wasm/tavo.js" $(CMAKE_FLAGS)
+	cmake --build build-node -j $(JOBS) --target e2e_png_probe e2e_score_file
+	cd build-node && ctest --output-on-failure -j $(JOBS) -R '^e2e_'
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz build-wasm build-node

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # The one place that installs packages. Installs only what is missing.
+#   scripts/install-deps.sh        what the program and its tests need
+#   scripts/install-deps.sh wasm   that, and the WebAssembly build for node: emscripten
+#   scripts/install-deps.sh fuzz   that, and clang with libFuzzer for the fuzz targets
 set -euo pipefail
 
 packages=(
@@ -7,8 +10,9 @@ packages=(
   libsdl2-dev libx11-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool
-  clang-14 libclang-rt-14-dev
 )
+[ "${1:-}" = wasm ] && packages+=(emscripten nodejs)
+[ "${1:-}" = fuzz ] && packages+=(clang-14 libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
