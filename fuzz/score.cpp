@@ -61,6 +61,9 @@ int32_t get32(const uint8_t* p) {
                  uint32_t(p[3]) << 24);
 }
 
+// Bytes 0 and 1: level and speed (mod 3); 2: bit 0 no file, bit 1 another copy, bits 4-7
+// the failing transfer; 3-6 score, 7-8 blocks, 9-10 seconds, 11-12 board (little-endian);
+// 13-31 key bytes; 32-35 the other copy's score.
 Game read_game(const uint8_t* p) {
   Game g;
   g.level = int16_t(p[0] % 3);
