@@ -11,6 +11,7 @@
 //   the transfers before it left it;
 // - no other file appears.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct Game {
   int16_t level, speed;
   bool no_file;         // no score file yet
   bool other_copy;      // another copy writes the file while the name is typed
+  bool read_only;       // the file may not be written
   int fail_io;          // the n-th disk transfer meets a device error (0: none)
   int32_t other_score;  // the other copy's file: the game's table all at this score
   HISCORE entry;
@@ -61,15 +63,16 @@ int32_t get32(const uint8_t* p) {
                  uint32_t(p[3]) << 24);
 }
 
-// Bytes 0 and 1: level and speed (mod 3); 2: bit 0 no file, bit 1 another copy, bits 4-7
-// the failing transfer; 3-6 score, 7-8 blocks, 9-10 seconds, 11-12 board (little-endian);
-// 13-31 key bytes; 32-35 the other copy's score.
+// Bytes 0 and 1: level and speed (mod 3); 2: bit 0 no file, bit 1 another copy, bit 2 read
+// only, bits 4-7 the failing transfer; 3-6 score, 7-8 blocks, 9-10 seconds, 11-12 board
+// (little-endian); 13-31 key bytes; 32-35 the other copy's score.
 Game read_game(const uint8_t* p) {
   Game g;
   g.level = int16_t(p[0] % 3);
   g.speed = int16_t(p[1] % 3);
   g.no_file = p[2] & 1;
   g.other_copy = p[2] & 2;
+  g.read_only = (p[2] & 4) && !g.no_file;
   g.other_score = get32(p + 32);
   g.fail_io = p[2] >> 4;
   g.entry.score = get32(p + 3);
@@ -160,6 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   test::Machine machine({}, g.script);
   fuzz::clear_here();
   if (!g.no_file) fuzz::write_file(file_name, given);
+  if (g.read_only)
+    std::filesystem::permissions(file_name, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
 
   // The program as the play loop leaves it after a game.
   pc::harderr(dos_error_handler);
@@ -201,6 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_hiscore(entry, g.entry);
   if (g.no_file && fails()) {
     exists = false;
+    message = "\nERROR: Could not open high score file\n";
+  } else if (g.read_only) {
     message = "\nERROR: Could not open high score file\n";
   } else if (file.size() < score_file_size || fails()) {
     message = "\nERROR: Could not read high score file\n";
