@@ -31,6 +31,24 @@ bool take_picture(Picture* picture) {
   return true;
 }
 
+bool read_png(const std::string& path, Picture* picture, std::string* error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  bool ok = png_image_begin_read_from_file(&image, path.c_str());
+  if (ok) {
+    image.format = PNG_FORMAT_RGB;
+    picture->width = int(image.width);
+    picture->height = int(image.height);
+    picture->rgb.resize(PNG_IMAGE_SIZE(image));
+    ok = png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr);
+  }
+  if (!ok) {
+    *error = "cannot read " + path + ": " + image.message;
+    png_image_free(&image);
+  }
+  return ok;
+}
+
 bool write_png(const std::string& path, const Picture& picture, std::string* error) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {

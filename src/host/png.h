@@ -16,6 +16,9 @@ struct Picture {
 // (v << 2) | (v >> 4). False in a text mode.
 bool take_picture(Picture* picture);
 
+// Reads a PNG of any kind as 8-bit RGB. On failure returns false with a message in *error.
+bool read_png(const std::string& path, Picture* picture, std::string* error);
+
 // Writes an 8-bit RGB PNG. On failure returns false with a message in *error.
 bool write_png(const std::string& path, const Picture& picture, std::string* error);
 
