@@ -358,7 +358,8 @@ TEST_F(WindowTest, ThePointerMovesTheMenuOnceTaken) {
 
 // Started as the desktop entry's Exec= line says, with the program on the PATH, the game
 // keeps its score file in the data directory under HOME, not where it was started. The
-// board and the turn that cuts the fire off after its first piece make a short game.
+// board and the turn that cuts the fire off after its first piece make a short game (and
+// without the turn it still ends within seconds).
 TEST_F(WindowTest, StartedAsTheDesktopEntrySaysItKeepsScoresInTheDataDirectory) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
   std::istringstream entry(slurp(TAVO_DESKTOP_ENTRY));
@@ -390,7 +391,12 @@ TEST_F(WindowTest, StartedAsTheDesktopEntrySaysItKeepsScoresInTheDataDirectory) 
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   key("Down");
   key("space");  // the straight piece below the first one turns across: the fire stops
-  std::this_thread::sleep_for(std::chrono::seconds(5));  // the first piece burns out
+  ASSERT_TRUE(eventually(
+      [&] {
+        return screenshot() && share(263, 179, 29, 7, {121, 0, 0}) > 0.2;
+      },
+      40))
+      << "the fire out: MENU below the panel";
   key("m");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   xdotool("type ZOE");
