@@ -45,6 +45,8 @@ for size in 32 48 64 128 256; do
     fail "the $size-pixel icon is not $size x $size"
 done
 gzip -t "$root/usr/share/man/man6/tavo.6.gz" || fail "the manual page is not gzipped"
+appstreamcli validate-tree --no-net --pedantic "$root" ||
+  fail "the metadata, the desktop entry and the icon do not fit together as installed"
 
 # The unpacked program plays a game; its files go to the data directory only.
 cp "$here/game.tavo" "$work/start/"
