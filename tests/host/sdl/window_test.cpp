@@ -396,7 +396,7 @@ TEST_F(WindowTest, StartedAsTheDesktopEntrySaysItKeepsScoresInTheDataDirectory) 
         return screenshot() && share(263, 179, 29, 7, {121, 0, 0}) > 0.2;
       },
       40))
-      << "the fire out: MENU below the panel";
+      << "the fire out: the MENU button";
   key("m");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   xdotool("type ZOE");
