@@ -1,10 +1,11 @@
 #include "host/png.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+#ifdef TAVO_HAVE_LIBPNG
+#include <png.h>
+#endif
 
 #include "pc/pc.h"
 
@@ -33,6 +34,7 @@ bool take_picture(Picture* picture) {
   return true;
 }
 
+#ifdef TAVO_HAVE_LIBPNG
 bool read_png(const std::string& path, Picture* picture, std::string* error) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -76,6 +78,7 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
   if (!ok) *error = "cannot write " + path;
   return ok;
 }
+#endif
 
 namespace {
 

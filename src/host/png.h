@@ -16,7 +16,8 @@ struct Picture {
 // (v << 2) | (v >> 4). False in a text mode.
 bool take_picture(Picture* picture);
 
-// Reads a PNG of any kind as 8-bit RGB. On failure returns false with a message in *error.
+// Reads a PNG of any kind as 8-bit RGB (in builds with libpng). On failure returns false
+// with a message in *error.
 bool read_png(const std::string& path, Picture* picture, std::string* error);
 
 // The w x h rectangle at (x, y) of in, which must lie inside it, scaled to out_w x out_h:
@@ -24,7 +25,11 @@ bool read_png(const std::string& path, Picture* picture, std::string* error);
 // enlargements keep the pixels sharp.
 Picture resample(const Picture& in, int x, int y, int w, int h, int out_w, int out_h);
 
-// Writes an 8-bit RGB PNG. On failure returns false with a message in *error.
+// Writes an 8-bit RGB PNG (compressed by libpng where the build has it, else as
+// encode_png_stored makes it). On failure returns false with a message in *error.
 bool write_png(const std::string& path, const Picture& picture, std::string* error);
+
+// The bytes of an 8-bit RGB PNG whose image data is stored, not compressed.
+std::vector<uint8_t> encode_png_stored(const Picture& picture);
 
 }  // namespace host
