@@ -10,7 +10,7 @@ const char* const usage =
     "usage: tavo [--scale=N] [--fullscreen] [--headless] [--script=FILE] [--max-ticks=N] "
     "[--clock=N] "
     "[--card=svga|novesa|gran64k|winaonly|novga] [--dos-version=M.mm] [--no-mouse] "
-    "[--no-kbd-intercept] [--fail-alloc=N] [game switches]\n";
+    "[--no-kbd-intercept] [--fail-alloc=N] [--data-dir[=DIR]] [game switches]\n";
 
 namespace {
 
@@ -72,6 +72,9 @@ bool parse_options(int argc, char** argv, Options* options, std::vector<char*>* 
     } else if (name == "--script" && value) {
       o->script = value;
       ok = *value != 0;
+    } else if (name == "--data-dir") {
+      o->data_dir = value ? value : "";
+      ok = !value || *value;
     } else if (name == "--max-ticks" && value) {
       ok = number(value, ~0ull, &n);
       o->headless_options.max_ticks = n;
