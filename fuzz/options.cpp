@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "check.h"
-#include "shell/main.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "pc/pc.h"
+#include "shell/main.h"
 #include "shell/modesel.h"
 #include "support/machine.h"
 
@@ -34,7 +34,7 @@ std::string describe(const host::Options& o) {
     << o.headless_options.max_ticks << " clock " << o.headless_options.clock << " dos "
     << int(o.config.dos_major) << "." << int(o.config.dos_minor) << " " << o.config.mouse
     << o.config.kbd_intercept << " alloc " << o.config.fail_alloc << " card "
-    << describe(o.config.card);
+    << describe(o.config.card) << " data " << (o.data_dir ? "'" + *o.data_dir + "'" : "none");
   return s.str();
 }
 
@@ -45,6 +45,7 @@ std::vector<std::string> arguments(const host::Options& o) {
   if (o.fullscreen) a.push_back("--fullscreen");
   if (o.scale) a.push_back("--scale=" + std::to_string(o.scale));
   if (!o.script.empty()) a.push_back("--script=" + o.script);
+  if (o.data_dir) a.push_back(o.data_dir->empty() ? "--data-dir" : "--data-dir=" + *o.data_dir);
   a.push_back("--max-ticks=" + std::to_string(o.headless_options.max_ticks));
   a.push_back("--clock=" + std::to_string(o.headless_options.clock));
   char version[16];
