@@ -55,14 +55,17 @@ int hold(int fd, int how) {
   return fd;
 }
 
+}  // namespace
+
 // A disk call met a device error: ask the critical-error handler. Every answer fails the
 // call (only Fail is offered).
-void critical_error(bool write) {
+void detail::critical_error(bool write) {
   if (!dos->critical) return;
   uint16_t status = uint16_t((0x08 | 0x06 | (write ? 0x01 : 0x00)) << 8) | current_drive;
   dos->critical(write ? err_write_fault : err_read_fault, status, 0, 0);
 }
 
+namespace {
 bool injected_fault() {
   return dos->fail_io > 0 && --dos->fail_io == 0;
 }
@@ -71,18 +74,16 @@ bool device_error(int e) {
   return e == EIO || e == ENOSPC || e == EDQUOT || e == EROFS;
 }
 
+// The critical-error handler is asked by the caller (files.cpp), so that a replayed device
+// error asks it too.
 template <typename Op>
-int disk_io(bool write, Op op) {
-  if (injected_fault()) {
-    critical_error(write);
-    return -1;
-  }
+FileResult disk_io(Op op) {
+  if (injected_fault()) return {-1, true};
   for (;;) {
     ssize_t n = op();
-    if (n >= 0) return int(n);
+    if (n >= 0) return {int(n)};
     if (errno == EINTR) continue;
-    if (device_error(errno)) critical_error(write);
-    return -1;
+    return {-1, device_error(errno)};
   }
 }
 
@@ -171,12 +172,12 @@ void harderr(CriticalHandler handler) {
 // ---------------------------------------------------------------------------------------
 // Files
 
-bool dos_exists(const char* name) {
+bool detail::os_exists(const char* name) {
   struct stat sb;
   return stat(name, &sb) == 0;
 }
 
-bool dos_can_read_write(const char* name) {
+bool detail::os_can_read_write(const char* name) {
   // The DOS read-only attribute is the owner's write bit (root would pass access()).
   struct stat sb;
   return stat(name, &sb) == 0 && S_ISREG(sb.st_mode) && (sb.st_mode & S_IRUSR) &&
@@ -186,7 +187,7 @@ bool dos_can_read_write(const char* name) {
 // The file appears under its name already held, so that no other opener can slip in
 // between the creation and the lock: it is made and locked under a temporary name in the
 // same folder, then linked to its name, which fails when the name exists.
-int dos_create_new(const char* name) {
+int detail::os_create_new(const char* name) {
   std::string tmp = name;
   size_t slash = tmp.rfind('/');
   tmp =
@@ -207,44 +208,44 @@ int dos_create_new(const char* name) {
   return hold(open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644), LOCK_EX);
 }
 
-int dos_open_exclusive(const char* name) {
+int detail::os_open_exclusive(const char* name) {
   return hold(open(name, O_RDWR | O_CLOEXEC), LOCK_EX);
 }
 
-int dos_open_read(const char* name) {
+int detail::os_open_read(const char* name) {
   return hold(open(name, O_RDONLY | O_CLOEXEC), LOCK_SH);
 }
 
-int dos_create(const char* name) {
+int detail::os_create(const char* name) {
   int fd = hold(open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644), LOCK_EX);
   if (fd >= 0 && ftruncate(fd, 0) != 0) {
-    dos_close(fd);
+    os_close(fd);
     return -1;
   }
   return fd;
 }
 
-int dos_read(int handle, void* buf, unsigned n) {
-  if (!open_handle(handle)) return -1;
-  return disk_io(false, [&] { return read(handle, buf, n); });
+FileResult detail::os_read(int handle, void* buf, unsigned n) {
+  if (!open_handle(handle)) return {-1};
+  return disk_io([&] { return read(handle, buf, n); });
 }
 
-int dos_write(int handle, const void* buf, unsigned n) {
-  if (!open_handle(handle)) return -1;
-  return disk_io(true, [&] { return write(handle, buf, n); });
+FileResult detail::os_write(int handle, const void* buf, unsigned n) {
+  if (!open_handle(handle)) return {-1};
+  return disk_io([&] { return write(handle, buf, n); });
 }
 
-bool dos_seek_start(int handle) {
+bool detail::os_seek_start(int handle) {
   return open_handle(handle) && lseek(handle, 0, SEEK_SET) == 0;
 }
 
-bool dos_close(int handle) {
+bool detail::os_close(int handle) {
   if (!open_handle(handle)) return false;
   dos->handles.erase(handle);
   return close(handle) == 0;
 }
 
-bool dos_delete(const char* name) {
+bool detail::os_delete(const char* name) {
   return unlink(name) == 0;
 }
 
