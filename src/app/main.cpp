@@ -2,14 +2,26 @@
 #include "game/main.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/clock.h"
+#include "game/settings.h"
 #include "host/headless/run.h"
 #include "host/options.h"
+#include "host/replay.h"
 #ifdef TAVO_HAVE_SDL
 #include "host/sdl/sdl_host.h"
 #endif
+
+namespace {
+
+void game_ended(int32_t result) {
+  host::note_game_end({result, score, blocks, game_seconds, board, level, speed});
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   host::Options options;
@@ -19,8 +31,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage);
     return 64;
   }
+  game_end_hook = game_ended;
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
+  if (options.headless && !options.replay.empty())
+    return host::replay_file(options, nullptr, tavo_main, argv[0]);
   if (options.headless) return host::run_headless(options, tavo_main, game_argc, rest.data());
 #ifdef TAVO_HAVE_SDL
   auto window = sdlhost::SdlHost::open({options.scale, options.fullscreen}, &error);
@@ -31,7 +46,8 @@ int main(int argc, char** argv) {
                  error.c_str());
     return 2;
   }
-  return host::run_machine(options.config, window.get(), tavo_main, game_argc, rest.data());
+  if (!options.replay.empty()) return host::replay_file(options, window.get(), tavo_main, argv[0]);
+  return host::run_program(options, window.get(), tavo_main, game_argc, rest.data());
 #else
   std::fputs("tavo: only --headless is available in this build\n", stderr);
   return 2;
