@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "host/png.h"
+#include "host/replay.h"
 #include "host/sdl/scale.h"
 
 #ifdef TAVO_HAVE_X11
@@ -449,6 +450,7 @@ void SdlHost::save_picture() {
     std::fprintf(stderr, "tavo: %s\n", error.c_str());
   } else {
     std::fprintf(stderr, "tavo: picture saved as %s\n", name);
+    host::note_snapshot(name);  // a recording takes it again where it was taken
   }
 }
 

@@ -19,6 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
+#include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -157,12 +160,14 @@ class WindowTest : public testing::Test {
   }
 
   // The program on the virtual X server, its window focused.
-  void start_program() {
+  void start_program(const std::vector<std::string>& args = {}) {
     ASSERT_TRUE(start_x()) << slurp(dir_ / "xvfb.log");
     // Under the leak checker: the system's D-Bus library, which SDL loads, keeps a buffer.
     std::ofstream(dir_ / "leaks.supp") << "leak:libdbus-1.so\n";
+    std::vector<std::string> argv{tavo_.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
     tavo_process_ = std::make_unique<Process>(
-        std::vector<std::string>{tavo_.string()},
+        argv,
         std::vector<std::string>{"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
                                  "LSAN_OPTIONS=suppressions=" + (dir_ / "leaks.supp").string()},
         dir_, dir_ / "out.txt");
@@ -352,6 +357,72 @@ TEST_F(WindowTest, ThePointerMovesTheMenuOnceTaken) {
     return screenshot() && menu_button_red(4) > 0.3 && menu_button_red(0) == 0;
   })) << "LEVEL highlighted";
   EXPECT_GT(share(120, 60, 100, 100, {121, 121, 121}), 0.95) << "still the menu";
+}
+
+// A game played in the window in real time, keys and pointer, and recorded: replayed
+// headless, it ends with the same game, the same picture at the table of high scores (the
+// Print Screen of the window is taken again where it was taken) and the same score-file
+// entry, which the replay checks without writing it.
+TEST_F(WindowTest, AGamePlayedInTheWindowReplaysHeadless) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  ASSERT_NO_FATAL_FAILURE(start_program({"--record=game.rec"}));
+  ASSERT_TRUE(eventually([&] {
+    return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
+  })) << "the title";
+  key("space");
+  ASSERT_TRUE(eventually([&] { return screenshot() && menu_button_red(0) > 0.3; }));
+  // FAST, board 0011 on BEGINNER: a fire of some 15 seconds.
+  for (const char* k : {"s", "s", "b", "0", "0", "1", "1", "Return", "p"}) key(k);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::string w = std::to_string(window_);
+  xdotool("mousemove --window " + w + " 400 300 click 1");
+  ASSERT_TRUE(eventually([&] { return pointer_taken(); })) << "the click takes the pointer";
+  for (int i = 0; i < 4; ++i) xdotool("mousemove_relative -- 20 15");
+  for (const char* k : {"Right", "Down", "space", "Down", "space"}) key(k);
+  // M leaves the finished game; the score file appears as the entry of a name begins.
+  const fs::path scores = dir_ / "TAVO1316.SCO";
+  ASSERT_TRUE(eventually(
+      [&] {
+        key("m");
+        return fs::exists(scores);
+      },
+      90))
+      << slurp(dir_ / "out.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (const char* k : {"BackSpace", "BackSpace", "BackSpace", "W", "I", "N", "Return"}) key(k);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  key("Print");
+  ASSERT_TRUE(eventually([&] { return fs::exists(dir_ / "tavo0001.png"); }));
+  key("Return");  // the table, then QUIT
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  key("q");
+  ASSERT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+
+  // The entry the window wrote: name, score, blocks, seconds, board.
+  std::string file = slurp(scores);
+  size_t at = file.find("WIN       ");
+  ASSERT_NE(at, std::string::npos);
+  auto le = [&](size_t off, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | uint8_t(file[at + off + size_t(i)]);
+    return bytes == 2 ? int32_t(int16_t(v)) : int32_t(v);
+  };
+  std::ostringstream entry;
+  entry << "game 1: score " << le(11, 4) << ", blocks " << le(15, 2) << ", seconds " << le(17, 2)
+        << ", board " << std::setw(4) << std::setfill('0') << le(19, 2) << "\n";
+
+  fs::create_directories(dir_ / "replay");
+  Process replay({tavo_.string(), "--headless", "--replay=../game.rec"}, {}, dir_ / "replay",
+                 dir_ / "replay.txt");
+  ASSERT_EQ(replay.wait(60), 0) << slurp(dir_ / "replay.txt");
+  std::string out = slurp(dir_ / "replay.txt");
+  EXPECT_NE(out.find(entry.str()), std::string::npos) << out << "expected " << entry.str();
+  EXPECT_EQ(slurp(dir_ / "replay" / "tavo0001.png"), slurp(dir_ / "tavo0001.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "replay" / "TAVO1316.SCO"));
+  std::string rec = slurp(dir_ / "game.rec");
+  EXPECT_TRUE(std::regex_search(rec, std::regex("\ni [0-9]+ .*m-?[0-9]+,-?[0-9]+")))
+      << "pointer motion recorded";
+  std::cerr << "recording of the window game: " << rec.size() << " bytes\n";
 }
 
 }  // namespace
