@@ -91,17 +91,17 @@ class Player final : public Journaled {
  private:
   const Record* peek() const { return pos_ < rec_.records.size() ? &rec_.records[pos_] : nullptr; }
   bool in_run() const { return idle_ > 0 || tick_pending_; }
-  std::string moment() const {
-    const Record* r = peek();
-    return "at safe point " + std::to_string(safe_points_) + " (tick " + std::to_string(due_) +
-           ", line " + std::to_string(r ? r->line : rec_.end_line) + " of the recording)";
+  // line: of the record in question; 0 for the next one.
+  void report(const std::string& what, int line = 0) const {
+    if (line == 0) line = peek() ? peek()->line : rec_.end_line;
+    std::fprintf(stderr,
+                 "tavo: the replay departs from the recording at safe point %llu (tick %llu, line "
+                 "%d of the recording): %s\n",
+                 static_cast<unsigned long long>(safe_points_),
+                 static_cast<unsigned long long>(due_), line, what.c_str());
   }
-  void report(const std::string& what) const {
-    std::fprintf(stderr, "tavo: the replay departs from the recording %s: %s\n", moment().c_str(),
-                 what.c_str());
-  }
-  [[noreturn]] void diverge(const std::string& what) {
-    report(what);
+  [[noreturn]] void diverge(const std::string& what, int line = 0) {
+    report(what, line);
     diverged_ = true;
     throw pc::Exit{replay_diverged};
   }
@@ -235,9 +235,10 @@ pc::FileResult Player::file(const pc::FileCall& call, const std::function<pc::Fi
   if (r.op != call.op || (named ? r.text != call.name : r.handle != call.handle) ||
       (sized && r.size != call.size))
     diverge("the run " + what + " where the recording has " + describe(&r) +
-            (sized ? ", " + std::to_string(r.size) + " bytes" : ""));
+                (sized ? ", " + std::to_string(r.size) + " bytes" : ""),
+            r.line);
   if (call.op == pc::FileOp::write && hash_of(call.data, call.size) != r.hash)
-    diverge("the run writes other bytes to " + target + " than the recording");
+    diverge("the run writes other bytes to " + target + " than the recording", r.line);
   if (call.op == pc::FileOp::read && !r.data.empty())
     std::memcpy(call.data, r.data.data(), r.data.size());
   bool opens = named && call.op != pc::FileOp::exists && call.op != pc::FileOp::can_read_write &&
