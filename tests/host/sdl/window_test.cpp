@@ -298,7 +298,7 @@ TEST_F(WindowTest, AnEventForAWindowAlreadyGoneDoesNotEndTheProgram) {
 
 TEST_F(WindowTest, RunsInARealWindowUntilItIsClosed) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
-  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_NO_FATAL_FAILURE(start_program({"--record=closed.rec"}));
 
   EXPECT_TRUE(eventually([&] {
     return screenshot() && share(0, 0, 320, 200, {0, 0, 0}) < 0.5;
@@ -313,6 +313,14 @@ TEST_F(WindowTest, RunsInARealWindowUntilItIsClosed) {
 
   close_window();
   EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+
+  // Its recording ends there too, with the newline that the closed window wrote.
+  fs::create_directories(dir_ / "replay");
+  Process replay({tavo_.string(), "--headless", "--replay=../closed.rec"}, {}, dir_ / "replay",
+                 dir_ / "replay.txt");
+  EXPECT_EQ(replay.wait(60), 0);
+  EXPECT_EQ(slurp(dir_ / "replay.txt"), "\n");
+  EXPECT_EQ(slurp(dir_ / "replay" / "tavo0001.png"), slurp(dir_ / "tavo0001.png"));
 }
 
 TEST_F(WindowTest, KeysLeadFromTheTitleThroughTheMenu) {
