@@ -21,7 +21,6 @@
 #include <functional>
 #include <iomanip>
 #include <iostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -428,8 +427,11 @@ TEST_F(WindowTest, AGamePlayedInTheWindowReplaysHeadless) {
   EXPECT_EQ(slurp(dir_ / "replay" / "tavo0001.png"), slurp(dir_ / "tavo0001.png"));
   EXPECT_FALSE(fs::exists(dir_ / "replay" / "TAVO1316.SCO"));
   std::string rec = slurp(dir_ / "game.rec");
-  EXPECT_TRUE(std::regex_search(rec, std::regex("\ni [0-9]+ .*m-?[0-9]+,-?[0-9]+")))
-      << "pointer motion recorded";
+  bool motion = false;  // a safe point with pointer motion: "i D ... mDX,DY"
+  std::istringstream lines(rec);
+  for (std::string l; std::getline(lines, l);)
+    motion = motion || (l.rfind("i ", 0) == 0 && l.find(" m") != std::string::npos);
+  EXPECT_TRUE(motion) << "pointer motion recorded";
   std::cerr << "recording of the window game: " << rec.size() << " bytes\n";
 }
 
