@@ -233,7 +233,6 @@ bool Reader::header(const std::string& key, std::vector<std::string>* w) {
 }
 
 bool Reader::read() {
-  std::string sum_line;
   {
     size_t i = 0;
     while (i < text_.size()) {
@@ -580,15 +579,13 @@ pc::FileResult Recorder::file(const pc::FileCall& call,
   s += " " + std::to_string(r.value) + (r.device_error ? "!" : "");
   if (call.op == pc::FileOp::write) s += " " + hex64(hash_of(call.data, call.size));
   if (call.op == pc::FileOp::read) {
-    if (r.value <= 0) s += " -";
-    s += ' ';
+    s += r.value > 0 ? " " : " -";
     const auto* p = static_cast<const uint8_t*>(call.data);
     for (int i = 0; i < r.value; ++i) {
       char buf[4];
       std::snprintf(buf, sizeof buf, "%02x", p[i]);
       s += buf;
     }
-    if (r.value <= 0) s.pop_back();
   }
   line(s);
   return r;

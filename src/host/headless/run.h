@@ -20,9 +20,9 @@ int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc,
                 Session* session = nullptr);
 
 // Reads and checks the script, boots the machine on a headless host, runs entry (recorded
-// when options.record is set) and takes the machine down. Returns the exit status: the program's
-// own, 3 when the script ended while it waited for a key, 4 past --max-ticks, 64 for a script that
-// cannot be read or has a bad command (its line number on stderr).
+// when options.record is set) and takes the machine down. Returns the exit status: the
+// program's own, 3 when the script ended while it waited for a key, 4 past --max-ticks,
+// 64 for a script that cannot be read or has a bad command (its line number on stderr).
 int run_headless(const Options& options, Entry entry, int argc, char** argv);
 
 }  // namespace host
