@@ -173,7 +173,8 @@ if(failures)
 endif()
 
 # The same run recorded, then replayed headless in an empty directory with no input: the
-# same status, the same standard output (then one line per game), the same snapshots.
+# same status, the same standard output (then one line per game), the same snapshots;
+# and a second replay just like the first.
 prepare(${WORK}/record)
 execute_process(COMMAND ${TAVO} --headless --script=${SCRIPT} --record=run.rec ${args}
                 WORKING_DIRECTORY ${WORK}/record
@@ -183,12 +184,18 @@ execute_process(COMMAND ${TAVO} --headless --script=${SCRIPT} --record=run.rec $
 if(rec_rc EQUAL 64 AND NOT EXISTS ${WORK}/record/run.rec)
   return()  # refused before any run: nothing to replay
 endif()
-file(MAKE_DIRECTORY ${WORK}/replay)
-execute_process(COMMAND ${TAVO} --headless --replay=../record/run.rec
-                WORKING_DIRECTORY ${WORK}/replay
-                INPUT_FILE /dev/null
-                OUTPUT_VARIABLE rep_out ERROR_VARIABLE rep_err RESULT_VARIABLE rep_rc
-                TIMEOUT 300)
+foreach(dir replay replay2)
+  file(MAKE_DIRECTORY ${WORK}/${dir})
+  execute_process(COMMAND ${TAVO} --headless --replay=../record/run.rec
+                  WORKING_DIRECTORY ${WORK}/${dir}
+                  INPUT_FILE /dev/null
+                  OUTPUT_VARIABLE rep_out ERROR_VARIABLE rep_err RESULT_VARIABLE rep_rc
+                  TIMEOUT 300)
+  set(${dir}_result "${rep_rc}\n${rep_out}")
+endforeach()
+if(NOT replay_result STREQUAL replay2_result)
+  string(APPEND failures "a second replay ended otherwise: ${replay2_result}\n")
+endif()
 if(NOT rec_rc STREQUAL rc OR NOT rec_out STREQUAL out)
   string(APPEND failures "the recorded run ended with ${rec_rc}, stdout:\n${rec_out}\n")
 endif()
@@ -207,11 +214,13 @@ if(NOT rec_snaps STREQUAL rep_snaps)
   string(APPEND failures "the replay took snapshots ${rep_snaps}, the recorded run ${rec_snaps}\n")
 endif()
 foreach(png IN LISTS rec_snaps)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/record/${png}
-                          ${WORK}/replay/${png} RESULT_VARIABLE differ)
-  if(NOT differ EQUAL 0)
-    string(APPEND failures "the replay's ${png} differs from the recorded run's\n")
-  endif()
+  foreach(dir replay replay2)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/record/${png}
+                            ${WORK}/${dir}/${png} RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+      string(APPEND failures "${dir}/${png} differs from the recorded run's\n")
+    endif()
+  endforeach()
 endforeach()
 file(GLOB rep_files RELATIVE ${WORK}/replay ${WORK}/replay/*)
 if(rep_snaps)
