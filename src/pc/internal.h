@@ -9,9 +9,10 @@
 namespace pc::detail {
 
 // The first megabyte of the real-mode address space (plus the 64 KB above it), so that
-// every segment:offset pair has a home. The adapter's windows are mapped into it.
+// every segment:offset pair has a home.
 constexpr uint32_t real_size = 0x110000;
-uint8_t* real_base();
+// The byte of an adapter window at a real-mode address, or null where no window lies.
+uint8_t* window_byte(uint32_t linear);
 
 constexpr uint16_t rom_seg = 0xC000;     // video BIOS tables: the VESA mode list
 constexpr uint16_t sysrom_seg = 0xF000;  // system BIOS tables: the configuration table
@@ -30,17 +31,17 @@ void heap_teardown();
 // The DOS file services on the host's files (dos.cpp); files.cpp offers them through the
 // journal. A read or write that met a device error says so; critical_error asks the
 // program's critical-error handler about it.
-bool os_exists(const char* name);
-bool os_can_read_write(const char* name);
-int os_create_new(const char* name);
-int os_open_exclusive(const char* name);
-int os_open_read(const char* name);
-int os_create(const char* name);
-FileResult os_read(int handle, void* buf, unsigned n);
-FileResult os_write(int handle, const void* buf, unsigned n);
-bool os_seek_start(int handle);
-bool os_close(int handle);
-bool os_delete(const char* name);
+bool file_exists(const char* name);
+bool file_can_read_write(const char* name);
+int file_create_new(const char* name);
+int file_open_exclusive(const char* name);
+int file_open_read(const char* name);
+int file_create(const char* name);
+FileResult file_read(int handle, void* buf, unsigned n);
+FileResult file_write(int handle, const void* buf, unsigned n);
+bool file_seek_start(int handle);
+bool file_close(int handle);
+bool file_delete(const char* name);
 void critical_error(bool write);
 
 // Glyph tables of the video BIOS.
