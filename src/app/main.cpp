@@ -2,12 +2,13 @@
 #include "shell/main.h"
 
 #include <cstdio>
-#include <memory>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/clock.h"
 #include "game/settings.h"
+#include "host/data_dir.h"
 #include "host/headless/run.h"
 #include "host/options.h"
 #include "host/replay.h"
@@ -32,6 +33,15 @@ int main(int argc, char** argv) {
     return 64;
   }
   game_end_hook = game_ended;
+  if (options.data_dir) {
+    // The script and recordings are named from where the program was started.
+    for (std::string* file : {&options.script, &options.record, &options.replay})
+      if (!file->empty()) *file = std::filesystem::absolute(*file);
+    if (!host::enter_data_dir(*options.data_dir, &error)) {
+      std::fprintf(stderr, "tavo: %s\n", error.c_str());
+      return 2;
+    }
+  }
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
   if (options.headless && !options.replay.empty())

@@ -10,8 +10,8 @@ const char* const usage =
     "usage: tavo [--scale=N] [--fullscreen] [--headless] [--script=FILE] [--max-ticks=N] "
     "[--clock=N] "
     "[--card=svga|novesa|gran64k|winaonly|novga] [--dos-version=M.mm] [--no-mouse] "
-    "[--no-kbd-intercept] [--fail-alloc=N] [--record=FILE] [--replay=FILE] "
-    "[--replay-speed=N] [game switches]\n";
+    "[--no-kbd-intercept] [--fail-alloc=N] [--data-dir[=DIR]] [--record=FILE] "
+    "[--replay=FILE] [--replay-speed=N] [game switches]\n";
 
 namespace {
 
@@ -70,6 +70,9 @@ bool parse_options(int argc, char** argv, Options* o, std::vector<char*>* rest,
     } else if (name == "--script" && value) {
       o->script = value;
       ok = *value != 0;
+    } else if (name == "--data-dir") {
+      o->data_dir = value ? value : "";
+      ok = !value || *value;
     } else if (name == "--max-ticks" && value) {
       ok = number(value, ~0ull, &n);
       o->headless_options.max_ticks = n;

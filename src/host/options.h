@@ -1,6 +1,7 @@
 // The host options of the tavo program: arguments that start with "--".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ struct Options {
   std::string script;  // --script=FILE
   int scale = 0;       // --scale=N: the window's first size; 0 fits the desktop
   bool fullscreen = false;
-  std::string record, replay;  // --record=FILE, --replay=FILE
-  int replay_speed = 1;        // --replay-speed=N: times the recorded pace; 0 at once
+  std::optional<std::string> data_dir;  // --data-dir[=DIR]: empty for the default
+  std::string record, replay;           // --record=FILE, --replay=FILE
+  int replay_speed = 1;                 // --replay-speed=N: times the recorded pace; 0 at once
   HeadlessOptions headless_options;
   pc::Config config;
 };

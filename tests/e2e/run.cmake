@@ -173,21 +173,22 @@ if(failures)
   message(FATAL_ERROR "${SCRIPT}:\n${failures}--- stdout:\n${out}--- stderr:\n${err}")
 endif()
 
-# The same run recorded, then replayed headless in an empty directory with no input: the
-# same status, the same standard output (then one line per game), the same snapshots;
-# and a second replay just like the first.
+# The same run recorded, then replayed headless in an empty directory with no input (and
+# the script's host options, of which a replay uses only --data-dir): the same status, the
+# same standard output (then one line per game), the same snapshots; and a second replay
+# just like the first.
 prepare(${WORK}/record)
 execute_process(COMMAND ${TAVO} --headless --script=${SCRIPT} --record=run.rec ${args}
                 WORKING_DIRECTORY ${WORK}/record
                 INPUT_FILE ${WORK}/stdin.txt
                 OUTPUT_VARIABLE rec_out ERROR_VARIABLE rec_err RESULT_VARIABLE rec_rc
                 TIMEOUT 300)
-if(rec_rc EQUAL 64 AND NOT EXISTS ${WORK}/record/run.rec)
+if(NOT EXISTS ${WORK}/record/run.rec AND NOT rec_rc EQUAL 0 AND rec_rc STREQUAL rc)
   return()  # refused before any run: nothing to replay
 endif()
 foreach(dir replay replay2)
   file(MAKE_DIRECTORY ${WORK}/${dir})
-  execute_process(COMMAND ${TAVO} --headless --replay=../record/run.rec
+  execute_process(COMMAND ${TAVO} --headless --replay=../record/run.rec ${args}
                   WORKING_DIRECTORY ${WORK}/${dir}
                   INPUT_FILE /dev/null
                   OUTPUT_VARIABLE rep_out ERROR_VARIABLE rep_err RESULT_VARIABLE rep_rc
@@ -209,8 +210,8 @@ string(SUBSTRING "${rep_out}" ${n} -1 rep_games)
 if(NOT rep_head STREQUAL rec_out OR NOT rep_games MATCHES "^(game [0-9]+: [^\n]*\n)*$")
   string(APPEND failures "the replay's stdout is not the recorded run's\n")
 endif()
-file(GLOB rec_snaps RELATIVE ${WORK}/record ${WORK}/record/*.png)
-file(GLOB rep_snaps RELATIVE ${WORK}/replay ${WORK}/replay/*.png)
+file(GLOB_RECURSE rec_snaps RELATIVE ${WORK}/record ${WORK}/record/*.png)
+file(GLOB_RECURSE rep_snaps RELATIVE ${WORK}/replay ${WORK}/replay/*.png)
 if(NOT rec_snaps STREQUAL rep_snaps)
   string(APPEND failures "the replay took snapshots ${rep_snaps}, the recorded run ${rec_snaps}\n")
 endif()
@@ -223,7 +224,7 @@ foreach(png IN LISTS rec_snaps)
     endif()
   endforeach()
 endforeach()
-file(GLOB rep_files RELATIVE ${WORK}/replay ${WORK}/replay/*)
+file(GLOB_RECURSE rep_files RELATIVE ${WORK}/replay ${WORK}/replay/*)
 if(rep_snaps)
   list(REMOVE_ITEM rep_files ${rep_snaps})
 endif()

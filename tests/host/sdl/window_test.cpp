@@ -158,18 +158,18 @@ class WindowTest : public testing::Test {
     return display_ != nullptr;
   }
 
-  // The program on the virtual X server, its window focused.
-  void start_program(const std::vector<std::string>& args = {}) {
+  // The program on the virtual X server, its window focused: by default the program
+  // itself, started in dir_; env as for Process, on top of what X needs.
+  void start_program(std::vector<std::string> argv = {}, std::vector<std::string> env = {},
+                     const fs::path& cwd = {}) {
     ASSERT_TRUE(start_x()) << slurp(dir_ / "xvfb.log");
     // Under the leak checker: the system's D-Bus library, which SDL loads, keeps a buffer.
     std::ofstream(dir_ / "leaks.supp") << "leak:libdbus-1.so\n";
-    std::vector<std::string> argv{tavo_.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    tavo_process_ = std::make_unique<Process>(
-        argv,
-        std::vector<std::string>{"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
-                                 "LSAN_OPTIONS=suppressions=" + (dir_ / "leaks.supp").string()},
-        dir_, dir_ / "out.txt");
+    if (argv.empty()) argv = {tavo_.string()};
+    env.insert(env.end(), {"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
+                           "LSAN_OPTIONS=suppressions=" + (dir_ / "leaks.supp").string()});
+    tavo_process_ =
+        std::make_unique<Process>(argv, env, cwd.empty() ? dir_ : cwd, dir_ / "out.txt");
     std::string id = xdotool("search --sync --onlyvisible --name '^TAVO!$'");
     window_ = Window(std::strtoul(id.c_str(), nullptr, 10));
     ASSERT_NE(window_, 0u) << id << slurp(dir_ / "out.txt");
@@ -297,7 +297,7 @@ TEST_F(WindowTest, AnEventForAWindowAlreadyGoneDoesNotEndTheProgram) {
 
 TEST_F(WindowTest, RunsInARealWindowUntilItIsClosed) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
-  ASSERT_NO_FATAL_FAILURE(start_program({"--record=closed.rec"}));
+  ASSERT_NO_FATAL_FAILURE(start_program({tavo_.string(), "--record=closed.rec"}));
 
   EXPECT_TRUE(eventually([&] {
     return screenshot() && share(0, 0, 320, 200, {0, 0, 0}) < 0.5;
@@ -366,13 +366,73 @@ TEST_F(WindowTest, ThePointerMovesTheMenuOnceTaken) {
   EXPECT_GT(share(120, 60, 100, 100, {121, 121, 121}), 0.95) << "still the menu";
 }
 
+// Started as the desktop entry's Exec= line says, with the program on the PATH, the game
+// keeps its score file in the data directory under HOME, not where it was started. The
+// board and the turn that cuts the fire off after its first piece make a short game (and
+// without the turn it still ends within seconds).
+TEST_F(WindowTest, StartedAsTheDesktopEntrySaysItKeepsScoresInTheDataDirectory) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  std::istringstream entry(slurp(TAVO_DESKTOP_ENTRY));
+  std::vector<std::string> exec;
+  for (std::string line; std::getline(entry, line);) {
+    if (line.rfind("Exec=", 0) != 0) continue;
+    std::istringstream words(line.substr(5));
+    for (std::string w; words >> w;) exec.push_back(w);
+  }
+  ASSERT_FALSE(exec.empty()) << "no Exec= line in " << TAVO_DESKTOP_ENTRY;
+  ASSERT_EQ(exec[0], "tavo") << "the program by its name, found on the PATH";
+  fs::path home = dir_ / "home", start = dir_ / "elsewhere";
+  fs::create_directories(home);
+  fs::create_directories(start);
+  std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+  ASSERT_NO_FATAL_FAILURE(start_program(exec,
+                                        {"PATH=" + tavo_.parent_path().string() + ":" + path,
+                                         "HOME=" + home.string(), "XDG_DATA_HOME"},
+                                        start));
+
+  ASSERT_TRUE(eventually([&] {
+    return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
+  })) << "the title";
+  key("space");
+  ASSERT_TRUE(eventually([&] { return screenshot() && menu_button_red(0) > 0.3; }));
+  xdotool("type 'b0524'");
+  key("Return");
+  xdotool("type 'ssp'");  // FAST, then play
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  key("Down");
+  key("space");  // the straight piece below the first one turns across: the fire stops
+  ASSERT_TRUE(eventually(
+      [&] {
+        return screenshot() && share(263, 179, 29, 7, {121, 0, 0}) > 0.2;
+      },
+      40))
+      << "the fire out: the MENU button";
+  key("m");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  xdotool("type ZOE");
+  key("Return");
+
+  fs::path scores = home / ".local/share/tavo/TAVO1316.SCO";
+  EXPECT_TRUE(eventually([&] {
+    return fs::exists(scores) && slurp(scores).find("ZOE") != std::string::npos;
+  })) << "ZOE in "
+      << scores << "\n"
+      << slurp(dir_ / "out.txt");
+  EXPECT_TRUE(fs::is_empty(start)) << "nothing where it was started";
+  key("Return");  // the table back to the menu
+  key("q");
+  EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(scores, ec), 1701u);
+}
+
 // A game played in the window in real time, keys and pointer, and recorded: replayed
 // headless, it ends with the same game, the same picture at the table of high scores (the
 // Print Screen of the window is taken again where it was taken) and the same score-file
 // entry, which the replay checks without writing it.
 TEST_F(WindowTest, AGamePlayedInTheWindowReplaysHeadless) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
-  ASSERT_NO_FATAL_FAILURE(start_program({"--record=game.rec"}));
+  ASSERT_NO_FATAL_FAILURE(start_program({tavo_.string(), "--record=game.rec"}));
   ASSERT_TRUE(eventually([&] {
     return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
   })) << "the title";
