@@ -124,15 +124,17 @@ class Replay : public testing::Test {
     return status;
   }
 
-  // Replays text from a file in the directory replay/, as `tavo --headless --replay`.
-  int replay(const std::string& text) {
+  // Replays text from a file in the directory replay/, as `tavo --headless --replay` (or
+  // shown on view, at speed).
+  int replay(const std::string& text, pc::Host* view = nullptr, int speed = 1) {
     fs::current_path(dir_ / "replay");
     std::ofstream("../run.rec", std::ios::binary) << text;
     host::Options options;
     options.replay = "../run.rec";
+    options.replay_speed = speed;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    int status = host::replay_file(options, nullptr, entry, "tavo");
+    int status = host::replay_file(options, view, entry, "tavo");
     out_ = testing::internal::GetCapturedStdout();
     err_ = testing::internal::GetCapturedStderr();
     fs::current_path(dir_);
@@ -177,6 +179,45 @@ TEST_F(Replay, AHostThatEndsTheRunEndsTheReplayThere) {
   EXPECT_NE(rec.find("\nx 3\n"), std::string::npos) << rec;
   EXPECT_EQ(replay(rec), 3) << err_;
   EXPECT_EQ(err_, "");
+}
+
+// A window on a clock of its own: a delay moves it, a pump passes on the keys pressed.
+class View : public pc::Host {
+ public:
+  uint64_t ticks() override { return ms * 1193182 / 65536000; }
+  uint32_t time_of_day() override { return 0; }
+  void pump() override {
+    for (uint8_t code : keys) pc::post_scan_code(code);
+    keys.clear();
+  }
+  void halt(bool) override { ADD_FAILURE() << "a replay does not halt its view"; }
+  void delay(unsigned n) override { ms += n; }
+  uint64_t ms = 0;
+  std::vector<uint8_t> keys;
+};
+
+// On a view the replay keeps the recorded pace, times the speed; keypad + doubles it and
+// keypad - halves it. Keys given to the view never reach the program.
+TEST_F(Replay, AViewShowsTheRunAtTheRecordedPaceTimesTheSpeed) {
+  std::string rec;
+  // 102 ticks: those of the script and the one of the entry's last halt.
+  ASSERT_EQ(record("key a\nwait 100\nkey escape\n", &rec), 7);
+  struct Case {
+    int speed;
+    std::vector<uint8_t> keys;  // pressed at the view when the replay begins
+    uint64_t ticks;             // of the view when it ends
+  };
+  const Case cases[] = {
+      {1, {}, 102}, {4, {}, 26}, {1, {0x4E}, 51}, {8, {0x4A, 0x4A}, 51}, {0, {}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    View view;
+    view.keys = c.keys;
+    view.keys.push_back(0x10);  // Q: to the view, not to the program
+    EXPECT_EQ(replay(rec, &view, c.speed), 7) << err_;
+    EXPECT_EQ(keys, "1e 9e 01 81 ");
+    EXPECT_EQ(view.ticks(), c.ticks);
+  }
 }
 
 // The text with its first `from` replaced by `to`, and the checksum made to fit again when

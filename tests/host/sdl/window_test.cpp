@@ -486,6 +486,16 @@ TEST_F(WindowTest, AGamePlayedInTheWindowReplaysHeadless) {
   EXPECT_NE(out.find(entry.str()), std::string::npos) << out << "expected " << entry.str();
   EXPECT_EQ(slurp(dir_ / "replay" / "tavo0001.png"), slurp(dir_ / "tavo0001.png"));
   EXPECT_FALSE(fs::exists(dir_ / "replay" / "TAVO1316.SCO"));
+
+  // In a window too, as fast as it goes.
+  fs::create_directories(dir_ / "shown");
+  Process shown({tavo_.string(), "--replay=../game.rec", "--replay-speed=0"},
+                {"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
+                 "LSAN_OPTIONS=suppressions=" + (dir_ / "leaks.supp").string()},
+                dir_ / "shown", dir_ / "shown.txt");
+  ASSERT_EQ(shown.wait(60), 0) << slurp(dir_ / "shown.txt");
+  EXPECT_NE(slurp(dir_ / "shown.txt").find(entry.str()), std::string::npos);
+  EXPECT_EQ(slurp(dir_ / "shown" / "tavo0001.png"), slurp(dir_ / "tavo0001.png"));
   std::string rec = slurp(dir_ / "game.rec");
   bool motion = false;  // a safe point with pointer motion: "i D ... mDX,DY"
   std::istringstream lines(rec);
