@@ -16,10 +16,11 @@ run() {
   local name=$1 bin=$2
   rm -rf "$build/found/$name"
   mkdir -p "$build/corpus/$name" "$build/found/$name"
-  "$bin" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  # The program's own output (a replay's, say) stays out of the log.
+  "$bin" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -close_fd_mask=1 \
     -artifact_prefix="$build/found/$name/" "$build/corpus/$name" "$PWD/fuzz/corpus/$name" \
-    >"$build/$name.log" 2>&1
-  echo $? >"$build/$name.status"
+    2>&1 | grep -v '^tavo: ' >"$build/$name.log"
+  echo "${PIPESTATUS[0]}" >"$build/$name.status"
 }
 
 for bin in "${targets[@]}"; do
