@@ -12,6 +12,7 @@
 #include "check.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
+#include "host/recording.h"
 #include "pc/pc.h"
 #include "shell/main.h"
 #include "shell/modesel.h"
@@ -58,12 +59,7 @@ std::vector<std::string> arguments(const host::Options& o) {
   if (!o.config.mouse) a.push_back("--no-mouse");
   if (!o.config.kbd_intercept) a.push_back("--no-kbd-intercept");
   a.push_back("--fail-alloc=" + std::to_string(o.config.fail_alloc));
-  for (const char* name : {"svga", "novesa", "gran64k", "winaonly", "novga"}) {
-    pc::Card card;
-    FUZZ_CHECK(pc::parse_card(name, &card));
-    if (describe(pc::card_profile(card)) == describe(o.config.card))
-      a.push_back(std::string("--card=") + name);
-  }
+  a.push_back("--card=" + host::card_name(o.config.card));
   return a;
 }
 
