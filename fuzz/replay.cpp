@@ -7,20 +7,27 @@
 #include <vector>
 
 #include "check.h"
+#include "game/settings.h"
 #include "gfx/gfx.h"
 #include "host/recording.h"
 #include "input/input.h"
 #include "shell/main.h"
+#include "shell/startup.h"
 #include "support/machine.h"
 
 namespace {
 
-// Each replay is a program of its own, as a process would be. When the host ended the last
-// one (a departure, or the end the recording says the host made), the graphics and input
-// were still up, on a machine that is gone: their state starts afresh here.
+// Each replay is a program of its own, as a process would be. The host may end one at any
+// safe point (a departure, or the end that the recording says the host made) with the game
+// memory, the graphics and the input up: the memory goes back while the machine is still
+// there, and the libraries start afresh in the next one, as in a new process.
 int entry(int argc, char** argv) {
   gfx_init_done = 0;
   input_init_done = 0;
+  old_timer_vector = nullptr;
+  struct Release {
+    ~Release() { freeall(); }
+  } release;
   return tavo_main(argc, argv);
 }
 
