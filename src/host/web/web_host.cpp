@@ -1,0 +1,300 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/sdl/view.h"
+
+namespace webhost {
+
+namespace {
+
+constexpr const char* canvas = "#screen";
+constexpr double frame_ms = 1000.0 / 60;  // at most one frame per display refresh
+constexpr double yield_ms = 100;          // a pass that never halts still lets the page live
+
+// The page's side: the shell defines Module.page.
+
+// Waits ms milliseconds, or until page_wake() when on_input; 1 when woken by input.
+EM_ASYNC_JS(int, page_wait, (double ms, int on_input), {
+  return await new Promise(resolve = > {
+    const done = woke = > {
+      clearTimeout(timer);
+      Module.tavoWake = null;
+      resolve(woke);
+    };
+    const timer = setTimeout(() = > done(0), ms);
+    Module.tavoWake = on_input ? () = > done(1) : null;
+  });
+});
+
+EM_JS(void, page_wake, (), {
+  if (Module.tavoWake) Module.tavoWake();
+});
+
+// Rows y0 to y1 (inclusive) of a picture of w x h RGBA pixels.
+EM_JS(void, page_frame, (const uint8_t* rgba, int w, int h, int y0, int y1),
+      { Module.page.frame(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, y0, y1); });
+
+EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
+EM_JS(void, page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
+EM_JS(void, page_capture_pointer, (int on), { Module.page.capturePointer(on); });
+
+// Milliseconds since local midnight.
+EM_JS(double, page_time_of_day, (), {
+  const d = new Date();
+  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
+});
+
+}  // namespace
+
+void WebHost::attach() {
+  start_ms_ = emscripten_get_now();
+  last_yield_ms_ = 0;
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, this, true, on_key);
+  emscripten_set_keyup_callback(window, this, true, on_key);
+  emscripten_set_mousedown_callback(canvas, this, true, on_mouse);
+  emscripten_set_mouseup_callback(canvas, this, true, on_mouse);
+  emscripten_set_mousemove_callback(canvas, this, true, on_mouse);
+  emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true,
+                                            on_lock_change);
+  emscripten_set_blur_callback(window, this, true, on_blur);
+  attached_ = true;
+}
+
+void WebHost::detach() {
+  if (!attached_) return;
+  attached_ = false;
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, nullptr, true, nullptr);
+  emscripten_set_keyup_callback(window, nullptr, true, nullptr);
+  emscripten_set_mousedown_callback(canvas, nullptr, true, nullptr);
+  emscripten_set_mouseup_callback(canvas, nullptr, true, nullptr);
+  emscripten_set_mousemove_callback(canvas, nullptr, true, nullptr);
+  emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true,
+                                            nullptr);
+  emscripten_set_blur_callback(window, nullptr, true, nullptr);
+  if (captured_) page_capture_pointer(0);
+  captured_ = false;
+}
+
+double WebHost::now_ms() const {
+  return emscripten_get_now() - start_ms_;
+}
+
+uint64_t WebHost::ticks() {
+  told_ticks_ = sdlhost::ticks_at(uint64_t(now_ms() * 1000));
+  return told_ticks_;
+}
+
+uint32_t WebHost::time_of_day() {
+  return sdlhost::ticks_of_day(uint32_t(page_time_of_day()));
+}
+
+// ---------------------------------------------------------------------------------------
+// Input
+
+EM_BOOL WebHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  if (type == EMSCRIPTEN_EVENT_KEYUP) {
+    host.post(host.keyboard_.release(e->code));
+    return false;
+  }
+  bool enter = std::strcmp(e->code, "Enter") == 0 || std::strcmp(e->code, "NumpadEnter") == 0;
+  if (enter && e->altKey) {
+    if (!e->repeat) page_toggle_fullscreen();
+    return true;
+  }
+  ScanCodes codes = host.keyboard_.press(e->code, e->key);
+  host.post(codes);
+  return keep_from_browser(key_at(e->code), e->ctrlKey, e->altKey, e->metaKey);
+}
+
+EM_BOOL WebHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+    if (!host.captured_) return false;
+    host.motion_x_ += int(e->movementX);
+    host.motion_y_ += int(e->movementY);
+    host.input_came();
+    return true;
+  }
+  int button = e->button == 0 ? 0 : e->button == 2 ? 1 : -1;
+  if (button < 0) return false;
+  bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+  if (!host.captured_) {
+    if (down) page_capture_pointer(1);  // this click only takes the pointer
+    return true;
+  }
+  if (host.buttons_down_[button] == down) return true;  // the release of a click not passed on
+  host.flush_motion();
+  host.buttons_down_[button] = down;
+  pc::post_mouse_button(button, down);
+  host.input_came();
+  return true;
+}
+
+EM_BOOL WebHost::on_lock_change(int, const EmscriptenPointerlockChangeEvent* e, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  bool on = e->isActive && std::strcmp(e->id, canvas + 1) == 0;
+  if (on == host.captured_) return false;
+  if (!on) host.release(false);  // the browser let it go (Escape)
+  host.captured_ = on;
+  return false;
+}
+
+EM_BOOL WebHost::on_blur(int, const EmscriptenFocusEvent*, void* self) {
+  static_cast<WebHost*>(self)->release(true);
+  return false;
+}
+
+void WebHost::post(const ScanCodes& codes) {
+  for (int i = 0; i < codes.count; ++i) pc::post_scan_code(codes.code[i]);
+  if (codes.count > 0) input_came();
+}
+
+void WebHost::input_came() {
+  page_wake();
+}
+
+void WebHost::flush_motion() {
+  if (motion_x_ == 0 && motion_y_ == 0) return;
+  auto clamp = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
+  pc::post_mouse_motion(clamp(motion_x_), clamp(motion_y_));
+  motion_x_ = motion_y_ = 0;
+}
+
+// No button, and with keys no key, stays down in the game once the page lost them.
+void WebHost::release(bool keys) {
+  flush_motion();
+  for (int b = 0; b < 2; ++b) {
+    if (buttons_down_[b]) pc::post_mouse_button(b, false);
+    buttons_down_[b] = false;
+  }
+  if (keys)
+    for (uint8_t c : keyboard_.release_all()) pc::post_scan_code(c);
+  input_came();
+}
+
+void WebHost::pump() {
+  flush_motion();
+  double now = now_ms();
+  if (now - last_yield_ms_ >= yield_ms) wait_until(now, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Waiting
+
+void WebHost::wait_until(double deadline_ms, bool stop_on_input) {
+  for (;;) {
+    flush_motion();
+    if (stop_on_input && pc::input_pending()) return;
+    double now = now_ms();
+    if (frame_waiting_ && now >= next_frame_ms_) update();
+    double until = frame_waiting_ ? std::min(deadline_ms, next_frame_ms_) : deadline_ms;
+    // Even a wait that is already over gives the page one turn.
+    page_wait(std::max(0.0, until - now), stop_on_input);
+    last_yield_ms_ = now_ms();
+    if (last_yield_ms_ >= deadline_ms) {
+      if (frame_waiting_ && last_yield_ms_ >= next_frame_ms_) update();
+      flush_motion();
+      return;
+    }
+  }
+}
+
+void WebHost::halt(bool) {
+  // A tick that fell due after the machine last asked is already an interrupt to take.
+  wait_until(double(sdlhost::tick_due_us(told_ticks_ + 1)) / 1000, true);
+}
+
+void WebHost::delay(unsigned ms) {
+  wait_until(now_ms() + ms, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// The picture
+
+void WebHost::present() {
+  if (now_ms() < next_frame_ms_) {
+    frame_waiting_ = true;
+    return;
+  }
+  update();
+}
+
+void WebHost::present_now() {
+  next_frame_ms_ = 0;
+  update();
+}
+
+void WebHost::update() {
+  frame_waiting_ = false;
+  next_frame_ms_ = now_ms() + frame_ms;
+  pc::Screen s = pc::screen();
+  if (!s.graphics) return;
+  bool all = false;
+  if (!graphics_ || s.width != width_ || s.height != height_ ||
+      pc::mode_generation() != mode_generation_) {
+    graphics_ = true;
+    width_ = s.width;
+    height_ = s.height;
+    mode_generation_ = pc::mode_generation();
+    last_.assign(size_t(width_) * height_, 0);
+    rgba_.assign(last_.size() * 4, 0);
+    all = true;
+  }
+  if (!have_colours_ || pc::dac_generation() != dac_generation_) {
+    uint8_t rgb[768];
+    pc::dac_read_all(rgb);
+    for (uint8_t& v : rgb) v = uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
+    if (!have_colours_ || std::memcmp(rgb, rgb_, sizeof rgb) != 0) {
+      std::memcpy(rgb_, rgb, sizeof rgb);
+      all = true;
+    }
+    dac_generation_ = pc::dac_generation();
+    have_colours_ = true;
+  }
+  int first = -1, last = -1;
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* row = s.pixels + size_t(y) * s.pitch;
+    uint8_t* kept = last_.data() + size_t(y) * width_;
+    if (!all && std::memcmp(row, kept, size_t(width_)) == 0) continue;
+    std::memcpy(kept, row, size_t(width_));
+    uint8_t* out = rgba_.data() + size_t(y) * width_ * 4;
+    for (int x = 0; x < width_; ++x, out += 4) {
+      const uint8_t* c = rgb_ + 3 * kept[x];
+      out[0] = c[0];
+      out[1] = c[1];
+      out[2] = c[2];
+      out[3] = 255;
+    }
+    if (first < 0) first = y;
+    last = y;
+  }
+  if (first >= 0) page_frame(rgba_.data(), width_, height_, first, last);
+}
+
+// ---------------------------------------------------------------------------------------
+
+int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv) {
+  WebHost page;
+  pc::boot(config, &page);
+  page.attach();
+  int status;
+  try {
+    status = entry(argc, argv);
+  } catch (const pc::Exit& e) {
+    status = e.code;
+  }
+  page.detach();
+  page.present_now();
+  pc::teardown();
+  page_ended(status);
+  return status;
+}
+
+}  // namespace webhost
