@@ -10,6 +10,9 @@
 #ifdef TAVO_HAVE_SDL
 #include "host/sdl/sdl_host.h"
 #endif
+#ifdef TAVO_HAVE_WEB
+#include "host/web/web_host.h"
+#endif
 
 int main(int argc, char** argv) {
   host::Options options;
@@ -21,7 +24,11 @@ int main(int argc, char** argv) {
   }
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
+#ifdef TAVO_HAVE_WEB
+  return webhost::run_page(options.config, tavo_main, game_argc, rest.data());
+#else
   if (options.headless) return host::run_headless(options, tavo_main, game_argc, rest.data());
+#endif
 #ifdef TAVO_HAVE_SDL
   auto window = sdlhost::SdlHost::open({options.scale, options.fullscreen}, &error);
   if (!window) {

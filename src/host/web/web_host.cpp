@@ -17,16 +17,18 @@ constexpr double yield_ms = 100;          // a pass that never halts still lets 
 
 // The page's side: the shell defines Module.page.
 
-// Waits ms milliseconds, or until page_wake() when on_input; 1 when woken by input.
+// Waits ms milliseconds, or until page_wake() when on_input; 1 when woken by input. (The
+// bodies of these functions avoid arrow functions: the macro would split their "=>".)
 EM_ASYNC_JS(int, page_wait, (double ms, int on_input), {
-  return await new Promise(resolve = > {
-    const done = woke = > {
+  return await new Promise(function(resolve) {
+    var timer;
+    function done(woke) {
       clearTimeout(timer);
       Module.tavoWake = null;
       resolve(woke);
-    };
-    const timer = setTimeout(() = > done(0), ms);
-    Module.tavoWake = on_input ? () = > done(1) : null;
+    }
+    timer = setTimeout(function() { done(0); }, ms);
+    Module.tavoWake = on_input ? function() { done(1); } : null;
   });
 });
 
