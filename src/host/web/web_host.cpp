@@ -20,6 +20,7 @@ constexpr double yield_ms = 100;          // a pass that never halts still lets 
 // Waits ms milliseconds, or until page_wake() when on_input; 1 when woken by input. (The
 // bodies of these functions avoid arrow functions: the macro would split their "=>".)
 EM_ASYNC_JS(int, page_wait, (double ms, int on_input), {
+  Module.page.waits++;
   return await new Promise(function(resolve) {
     var timer;
     function done(woke) {

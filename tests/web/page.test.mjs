@@ -1,0 +1,207 @@
+// The web page in a real browser: picture, keys, mouse, stored scores, locks between pages.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { fileUrl, keys, launch, open, picture, pictureSize, pixel, serve, storedFile, table,
+         waitFor, waitPixel } from './lib.mjs';
+
+const grey = '797979', red = 'A21414';
+const scores = 'TAVO1316.SCO';
+const expert = 2, fast = 2;
+
+let server;
+before(async () => { server = await serve(); });
+after(async () => { await server.close(); });
+
+// From the title to the menu, PLAY highlighted.
+async function menu(page) {
+  await waitPixel(page, 18, 12, '007900');  // the title board
+  await keys(page, 'x');
+  await waitPixel(page, 10, 10, red);
+}
+
+// On the menu: board 0002, EXPERT, FAST (its fire dies within seconds), then PLAY; M is
+// pressed until the fire is out and the name prompt comes.
+async function playToName(page) {
+  await keys(page, 'b', '0', '0', '0', '2', 'Enter', 's', 's', 'l', 'l', 'p');
+  await waitFor('the name prompt', async () => {
+    if (await pixel(page, 100, 100) === '000000' && await pixel(page, 20, 100) === grey) return true;
+    await keys(page, 'm');
+    return false;
+  }, 30000, 400);
+}
+
+async function nameAndTable(page, name) {
+  await keys(page, ...name.split(''), 'Enter');
+  await waitPixel(page, 20, 100, '000000');  // the table
+}
+
+describe('the page', () => {
+  test('shows the title screen in its colours, 4:3 on black, from a server and from disk', async () => {
+    const { context, close } = await launch({ width: 1200, height: 700 });
+    try {
+      for (const url of [server.url, fileUrl()]) {
+        const page = await open(context, url);
+        await waitPixel(page, 18, 12, '007900');
+        assert.equal(await pixel(page, 30, 130), '000000');
+        assert.equal(await pixel(page, 160, 5), '797979');
+        assert.deepEqual(await pictureSize(page), [320, 200]);
+        const box = await page.locator('#screen').boundingBox();
+        assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `shape ${box.width}x${box.height}`);
+        const stage = await page.locator('#stage').boundingBox();
+        assert.ok(box.x > 100 && Math.abs(box.x - (stage.width - box.x - box.width)) <= 1, 'centred');
+        // The bars are black, and the canvas holds a whole enlargement of the picture.
+        assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('stage')).backgroundColor),
+                     'rgb(0, 0, 0)');
+        const [cw, ch] = await page.evaluate(() => [Module.page.canvas.width, Module.page.canvas.height]);
+        assert.ok(cw % 320 === 0 && ch % 200 === 0 && cw >= box.width && ch >= box.height, `${cw}x${ch}`);
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      }
+    } finally {
+      await close();
+    }
+  });
+
+  test('plays a game to its end, keeps the name in its storage over a reload, and quits', async () => {
+    const { context, close } = await launch();
+    try {
+      let page = await open(context, server.url);
+      await menu(page);
+      await keys(page, 'Down');
+      await waitPixel(page, 10, 30, red);
+      await keys(page, 'Up');
+      await waitPixel(page, 10, 10, red);
+      await playToName(page);
+      await nameAndTable(page, 'Web1');
+      const shown = await picture(page);
+      const stored = table(await storedFile(page, scores), expert, fast);
+      assert.equal(stored[0].name, 'Web1      ');
+      assert.equal(stored[0].board, 2);
+      assert.ok(stored[0].score > 0);
+      assert.equal(stored[1].name, '..........');
+      await keys(page, 'Enter');
+      await waitPixel(page, 10, 10, red);
+
+      // A reload on the same profile: the table is still there, on screen too.
+      await page.reload();
+      await page.waitForFunction(() => window.Module && Module.calledRun);
+      await menu(page);
+      await keys(page, 's', 's', 'l', 'l', 'r');
+      await waitPixel(page, 20, 100, '000000');
+      assert.equal(await picture(page), shown);
+      await keys(page, 'Enter');
+      await waitPixel(page, 10, 10, red);
+
+      // QUIT: the program ends, the page says so and offers to start again.
+      await keys(page, 'q');
+      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 0);
+      assert.ok(await page.locator('#again').isVisible());
+      await page.locator('#again').click();
+      await page.waitForFunction(() => window.Module && Module.calledRun && Module.page.status === null);
+      await waitPixel(page, 18, 12, '007900');
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test('two pages finishing games on one score file at once keep both entries', async () => {
+    const { context, close } = await launch();
+    try {
+      const pages = [await open(context, server.url), await open(context, server.url)];
+      for (const page of pages) await menu(page);
+      await Promise.all(pages.map(playToName));
+      // A third page holds the file's lock while both take their names, so that both wait
+      // in their retry loops and go for the file together when it is let go.
+      const holder = await open(context, server.url);
+      await holder.evaluate(() => {
+        window.held = new Promise(taken => {
+          navigator.locks.request('tavo:TAVO1316.SCO', () => {
+            taken();
+            return new Promise(r => setTimeout(r, 1500));
+          });
+        });
+        return window.held;
+      });
+      await Promise.all(pages.map((page, i) => keys(page, 'P', String(i + 1), 'Enter')));
+      await Promise.all(pages.map(page => waitPixel(page, 20, 100, '000000', 15000)));
+      const names = table(await storedFile(pages[0], scores), expert, fast).map(e => e.name);
+      assert.ok(names.includes('P1        '), names.join('|'));
+      assert.ok(names.includes('P2        '), names.join('|'));
+      for (const page of pages) assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test('a page that cannot take the file gives up after its retries, as the game does', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      const holder = await open(context, server.url);
+      await holder.evaluate(() => {
+        navigator.locks.request('tavo:TAVO1316.SCO', () => new Promise(() => {}));
+      });
+      const start = Date.now();
+      await keys(page, 'r');
+      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 1, 20000);
+      const seconds = (Date.now() - start) / 1000;
+      assert.ok(seconds > 4 && seconds < 10, `gave up after ${seconds} s`);
+    } finally {
+      await close();
+    }
+  });
+
+  test('takes the pointer with a click that does nothing else; mouse motion moves the highlight', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      const box = await page.locator('#screen').boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      await waitFor('the pointer lock', () => page.evaluate(() => document.pointerLockElement?.id === 'screen'));
+      await page.waitForTimeout(300);
+      assert.equal(await pixel(page, 10, 10), red);  // the click did not play
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2 + 60, { steps: 6 });
+      await waitPixel(page, 10, 30, red);
+      assert.equal(await pixel(page, 10, 10), grey);
+    } finally {
+      await close();
+    }
+  });
+
+  test('idles at the menu: no frames drawn, and one wake a tick at most', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      await page.waitForTimeout(500);
+      const before = await page.evaluate(() => [Module.page.frames, Module.page.waits]);
+      await page.waitForTimeout(2000);
+      const after = await page.evaluate(() => [Module.page.frames, Module.page.waits]);
+      assert.equal(after[0], before[0], 'frames drawn at the idle menu');
+      // 18.2 ticks a second: about 36 waits in 2 s, and a busy loop would make thousands.
+      assert.ok(after[1] - before[1] <= 45, `${after[1] - before[1]} waits in 2 s`);
+    } finally {
+      await close();
+    }
+  });
+
+  test('saves the shown picture as PNG by its button', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
+      assert.match(download.suggestedFilename(), /^tavo-\d{8}-\d{6}\.png$/);
+      const bytes = await (await download.createReadStream()).toArray();
+      const png = Buffer.concat(bytes);
+      assert.equal(png.toString('latin1', 1, 4), 'PNG');
+      assert.equal(png.readUInt32BE(16), 320);
+      assert.equal(png.readUInt32BE(20), 200);
+    } finally {
+      await close();
+    }
+  });
+});
