@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench deps build clean format
+.PHONY: run test bench web web-test web-play deps build clean format
 
 deps:
 	@scripts/install-deps.sh
@@ -24,8 +24,22 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
+# The game as one web page, build-web/tavo.html: open it in a browser, from disk or from
+# any static server. web-test runs the browser tests; web-play serves the page here.
+web:
+	@scripts/install-deps.sh web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTAVO_PAGE=ON $(CMAKE_FLAGS)
+	NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
+
+web-test: web
+	cd build-web && ctest --output-on-failure
+
+web-play: web
+	@echo "Open http://localhost:8000/tavo.html (Ctrl+C ends the server)"
+	cd build-web && python3 -m http.server --bind 127.0.0.1 8000
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan build-web

@@ -7,7 +7,8 @@
 // another opener's hold makes an open fail on any other platform.
 //
 // Each open first brings the file's stored record into the page (whether or not the hold
-// is had, so that the page sees that the file exists), and each close of a file opened
+// is had, so that the page sees whether the file exists; a file held by another page
+// exists), and each close of a file opened
 // for writing stores it back before the hold ends; a new file is stored at once, so that
 // its name is taken for every page from its creation on. Records are per file, not one
 // snapshot of the folder, so that no page ever undoes another page's change to another
@@ -40,7 +41,7 @@ EM_JS(void, store_setup, (), {
 });
 
 // Brings the stored file name into the page's file system, or removes the page's copy
-// when none is stored. 1 on success, 0 when the store cannot be read.
+// when none is stored. 1: stored, 2: none stored, 0: the store cannot be read.
 EM_ASYNC_JS(int, store_load, (const char* path), {
   var name = UTF8ToString(path);
   try {
@@ -52,9 +53,9 @@ EM_ASYNC_JS(int, store_load, (const char* path), {
     });
     if (data === undefined) {
       if (FS.analyzePath(name).exists) FS.unlink(name);
-    } else {
-      FS.writeFile(name, data);
+      return 2;
     }
+    FS.writeFile(name, data);
     return 1;
   } catch (e) {
     console.error("tavo: cannot read " + name + " from the page's storage", e);
@@ -148,12 +149,16 @@ int open_held(const char* name, Open how) {
   }
   store_setup();
   int lock = lock_try(name, how == Open::read);
-  if (!store_load(name)) {
+  int stored = store_load(name);
+  if (!stored) {
     if (lock) lock_release(lock);
     errno = EIO;
     return -1;
   }
   if (!lock) {
+    // Another page holds the name: its file exists, or is being made and not yet stored.
+    // An empty copy stands for it here, so that the name is seen as taken.
+    if (stored == 2) ::close(::open(name, O_WRONLY | O_CREAT, 0644));
     errno = EWOULDBLOCK;
     return -1;
   }

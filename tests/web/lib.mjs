@@ -122,12 +122,18 @@ export async function pictureSize(page) {
   return page.evaluate(() => [Module.page.picture.width, Module.page.picture.height]);
 }
 
-// The picture as the page holds it, for comparing two moments.
-export async function picture(page) {
-  return page.evaluate(() => {
+// A digest of a part of the picture as the page holds it, for comparing two moments.
+export async function picture(page, x = 0, y = 0, w = 0, h = 0) {
+  return page.evaluate(([x, y, w, h]) => {
     const p = Module.page.picture;
-    return Array.from(p.getContext('2d').getImageData(0, 0, p.width, p.height).data).join(',');
-  });
+    const d = p.getContext('2d').getImageData(x, y, w || p.width, h || p.height).data;
+    let a = 0x811c9dc5, b = 0;
+    for (let i = 0; i < d.length; i++) {
+      a = Math.imul(a ^ d[i], 16777619) >>> 0;
+      b = (b + d[i] * (i % 65521 + 1)) % 4294967291;
+    }
+    return `${w || p.width}x${h || p.height}:${a.toString(16)}:${b.toString(16)}`;
+  }, [x, y, w, h]);
 }
 
 // Presses keys one after another, as a player does.

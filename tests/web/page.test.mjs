@@ -30,8 +30,8 @@ async function playToName(page) {
   }, 30000, 400);
 }
 
-async function nameAndTable(page, name) {
-  await keys(page, ...name.split(''), 'Enter');
+async function nameAndTable(page, ...name) {
+  await keys(page, ...name, 'Enter');
   await waitPixel(page, 20, 100, '000000');  // the table
 }
 
@@ -67,13 +67,13 @@ describe('the page', () => {
     try {
       let page = await open(context, server.url);
       await menu(page);
-      await keys(page, 'Down');
+      await keys(page, 'ArrowDown');
       await waitPixel(page, 10, 30, red);
-      await keys(page, 'Up');
+      await keys(page, 'ArrowUp');
       await waitPixel(page, 10, 10, red);
       await playToName(page);
-      await nameAndTable(page, 'Web1');
-      const shown = await picture(page);
+      await nameAndTable(page, 'Shift+W', 'e', 'b', '1');
+      const shown = await picture(page, 0, 40, 236, 120);  // the table's box
       const stored = table(await storedFile(page, scores), expert, fast);
       assert.equal(stored[0].name, 'Web1      ');
       assert.equal(stored[0].board, 2);
@@ -88,9 +88,9 @@ describe('the page', () => {
       await menu(page);
       await keys(page, 's', 's', 'l', 'l', 'r');
       await waitPixel(page, 20, 100, '000000');
-      assert.equal(await picture(page), shown);
+      assert.equal(await picture(page, 0, 40, 236, 120), shown);
       await keys(page, 'Enter');
-      await waitPixel(page, 10, 10, red);
+      await waitPixel(page, 10, 130, red);  // back on the menu at RECORDS
 
       // QUIT: the program ends, the page says so and offers to start again.
       await keys(page, 'q');
@@ -123,11 +123,11 @@ describe('the page', () => {
         });
         return window.held;
       });
-      await Promise.all(pages.map((page, i) => keys(page, 'P', String(i + 1), 'Enter')));
+      await Promise.all(pages.map((page, i) => keys(page, 'p', String(i + 1), 'Enter')));
       await Promise.all(pages.map(page => waitPixel(page, 20, 100, '000000', 15000)));
       const names = table(await storedFile(pages[0], scores), expert, fast).map(e => e.name);
-      assert.ok(names.includes('P1        '), names.join('|'));
-      assert.ok(names.includes('P2        '), names.join('|'));
+      assert.ok(names.includes('p1        '), names.join('|'));
+      assert.ok(names.includes('p2        '), names.join('|'));
       for (const page of pages) assert.deepEqual(page.errors, []);
     } finally {
       await close();
@@ -139,6 +139,10 @@ describe('the page', () => {
     try {
       const page = await open(context, server.url);
       await menu(page);
+      await keys(page, 'r');  // the file is made
+      await waitPixel(page, 20, 100, '000000');
+      await keys(page, 'Enter');
+      await waitPixel(page, 10, 130, red);
       const holder = await open(context, server.url);
       await holder.evaluate(() => {
         navigator.locks.request('tavo:TAVO1316.SCO', () => new Promise(() => {}));

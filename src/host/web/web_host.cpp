@@ -28,8 +28,11 @@ EM_ASYNC_JS(int, page_wait, (double ms, int on_input), {
       Module.tavoWake = null;
       resolve(woke);
     }
-    timer = setTimeout(function() { done(0); }, ms);
-    Module.tavoWake = on_input ? function() { done(1); } : null;
+    timer = setTimeout(
+        function() { done(0); }, Math.ceil(ms));
+    Module.tavoWake = on_input ? function() {
+      done(1);
+    } : null;
   });
 });
 
@@ -185,7 +188,10 @@ void WebHost::release(bool keys) {
 void WebHost::pump() {
   flush_motion();
   double now = now_ms();
-  if (now - last_yield_ms_ >= yield_ms) wait_until(now, false);
+  if (now - last_yield_ms_ >= yield_ms) {
+    frame();
+    wait_until(now, false);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -210,18 +216,22 @@ void WebHost::wait_until(double deadline_ms, bool stop_on_input) {
 }
 
 void WebHost::halt(bool) {
+  frame();
   // A tick that fell due after the machine last asked is already an interrupt to take.
   wait_until(double(sdlhost::tick_due_us(told_ticks_ + 1)) / 1000, true);
 }
 
 void WebHost::delay(unsigned ms) {
+  frame();
   wait_until(now_ms() + ms, false);
 }
 
 // ---------------------------------------------------------------------------------------
 // The picture
 
-void WebHost::present() {
+// The picture is looked at when the program waits, at the end of a pass of its loop, and
+// drawn at most once a display refresh.
+void WebHost::frame() {
   if (now_ms() < next_frame_ms_) {
     frame_waiting_ = true;
     return;

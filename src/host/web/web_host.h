@@ -31,7 +31,6 @@ class WebHost : public pc::Host {
   void pump() override;
   void halt(bool for_key) override;
   void delay(unsigned ms) override;
-  void present() override;
 
   // Draws whatever changed at once, however soon after the last frame.
   void present_now();
@@ -46,6 +45,7 @@ class WebHost : public pc::Host {
   void post(const ScanCodes& codes);
   void input_came();
   void flush_motion();
+  void frame();
   void release(bool keys);
   // Waits until deadline_ms or, with stop_on_input, the first input, drawing frames as they
   // fall due.
