@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The one place that installs packages. Installs only what is missing.
 #   scripts/install-deps.sh        what the program and its tests need
-#   scripts/install-deps.sh web    that, and the web page's build and browser tests:
-#                                  emscripten, chromium, and playwright-core from npm
+#   scripts/install-deps.sh wasm   that, and the WebAssembly build for node: emscripten
+#   scripts/install-deps.sh web    that, and the web page's browser tests: chromium, and
+#                                  playwright-core from npm
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,8 +15,9 @@ packages=(
 )
 web=false
 [ "${1:-}" = web ] && web=true
+case "${1:-}" in wasm | web) packages+=(emscripten nodejs) ;; esac
 if $web; then
-  packages+=(emscripten nodejs chromium)
+  packages+=(chromium)
   # Debian's node comes without npm; some other builds of node bring their own.
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

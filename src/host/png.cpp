@@ -1,8 +1,9 @@
 #include "host/png.h"
 
-#include <png.h>
-
 #include <cstdio>
+#ifdef TAVO_HAVE_LIBPNG
+#include <png.h>
+#endif
 
 #include "pc/pc.h"
 
@@ -31,6 +32,7 @@ bool take_picture(Picture* picture) {
   return true;
 }
 
+#ifdef TAVO_HAVE_LIBPNG
 bool write_png(const std::string& path, const Picture& picture, std::string* error) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
@@ -56,5 +58,6 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
   if (!ok) *error = "cannot write " + path;
   return ok;
 }
+#endif
 
 }  // namespace host

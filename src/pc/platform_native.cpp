@@ -46,8 +46,17 @@ int create_new(const char* name) {
     errno = EEXIST;
     return -1;
   }
-  // A file system without links: create in place.
-  return hold(::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644), LOCK_EX);
+  // A file system without links: create in place. Where it has no locks either, the
+  // empty file this call made goes again; one that another opener holds already stays.
+  fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  int held = hold(fd, LOCK_EX);
+  if (held < 0 && errno != EWOULDBLOCK) {
+    int e = errno;
+    unlink(name);
+    errno = e;
+  }
+  return held;
 }
 
 }  // namespace
