@@ -10,7 +10,7 @@ const char* const usage =
     "usage: tavo [--scale=N] [--fullscreen] [--headless] [--script=FILE] [--max-ticks=N] "
     "[--clock=N] "
     "[--card=svga|novesa|gran64k|winaonly|novga] [--dos-version=M.mm] [--no-mouse] "
-    "[--no-kbd-intercept] [--fail-alloc=N] [game switches]\n";
+    "[--no-kbd-intercept] [--fail-alloc=N] [--console=stdin|keyboard] [game switches]\n";
 
 namespace {
 
@@ -75,6 +75,9 @@ bool parse_options(int argc, char** argv, Options* o, std::vector<char*>* rest,
     } else if (name == "--clock" && value) {
       ok = number(value, HeadlessHost::ticks_per_day - 1, &n);
       o->headless_options.clock = uint32_t(n);
+    } else if (name == "--console" && value) {
+      ok = std::strcmp(value, "keyboard") == 0 || std::strcmp(value, "stdin") == 0;
+      o->headless_options.keyboard_console = std::strcmp(value, "keyboard") == 0;
     } else if (name == "--fail-alloc" && value) {
       ok = number(value, 1u << 30, &n);
       o->config.fail_alloc = int(n);

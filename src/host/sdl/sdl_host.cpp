@@ -435,7 +435,7 @@ void SdlHost::render() {
 
 void SdlHost::save_picture() {
   host::Picture picture;
-  if (!host::take_picture(&picture)) return;
+  host::take_picture(&picture);
   char name[16];
   int n = 1;
   for (; n <= 9999; ++n) {
