@@ -180,6 +180,8 @@ TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
                                    "--max-ticks=9",
                                    "--scale=3",
                                    "--fullscreen",
+                                   "--console=keyboard",
+                                   "--version",
                                    "/M2"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -203,13 +205,16 @@ TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
   EXPECT_EQ(o.config.fail_alloc, 7);
   EXPECT_EQ(o.scale, 3);
   EXPECT_TRUE(o.fullscreen);
+  EXPECT_TRUE(o.headless_options.keyboard_console);
+  EXPECT_TRUE(o.version);
+  EXPECT_FALSE(o.help);
 }
 
 TEST(Options, UnknownAndBadOptionsAreRefused) {
-  for (const char* bad :
-       {"--fullscreen-ish", "--card=ega", "--clock=1573040", "--clock=-1", "--dos-version=5",
-        "--dos-version=3.300", "--max-ticks=", "--headless=1", "--script=", "--", "--scale=0",
-        "--scale=x", "--scale=65", "--scale", "--fullscreen=1"}) {
+  for (const char* bad : {"--fullscreen-ish", "--card=ega", "--clock=1573040", "--clock=-1",
+                          "--dos-version=5", "--dos-version=3.300", "--max-ticks=", "--headless=1",
+                          "--script=", "--", "--scale=0", "--scale=x", "--scale=65", "--scale",
+                          "--fullscreen=1", "--help=1", "--console=tty", "--console"}) {
     std::vector<std::string> args = {"tavo", bad};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
