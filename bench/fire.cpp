@@ -10,11 +10,11 @@
 #include "game/board.h"
 #include "game/builder.h"
 #include "game/colors.h"
+#include "game/layout.h"
 #include "game/pieces.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "pc/pc.h"
-#include "shell/layout.h"
 #include "still_host.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "game/board.h"
 #include "game/colors.h"
+#include "game/layout.h"
 #include "gfx/gfx.h"
 #include "pc/pc.h"
-#include "shell/layout.h"
 #include "still_host.h"
 
 namespace {

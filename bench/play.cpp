@@ -9,13 +9,13 @@
 
 #include "game/board.h"
 #include "game/clock.h"
+#include "game/layout.h"
 #include "game/pieces.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "host/headless/headless.h"
 #include "input/input.h"
 #include "pc/pc.h"
-#include "shell/layout.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The tavo program: takes the host options, picks a host and runs the game on it.
-#include "game/main.h"
+#include "shell/main.h"
 
 #include <cstdio>
 #include <string>

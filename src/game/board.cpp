@@ -1,9 +1,9 @@
 #include "game/board.h"
 
+#include "game/layout.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "pc/pc.h"
-#include "shell/layout.h"
 
 GAMEBOARD game_board;
 GAMEBOARD title_board;

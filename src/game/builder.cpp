@@ -6,7 +6,8 @@
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "pc/pc.h"
-#include "shell/startup.h"
+
+void (*builder_shutdown)() = nullptr;
 
 namespace board_rng {
 
@@ -87,7 +88,7 @@ static void dress(BLOCK* b) {
 BLOCK* make_new_board(GAMEBOARD* gb) {
   auto** stack = static_cast<BLOCK**>(pc::farcalloc(gb->count, sizeof(BLOCK*)));
   if (!stack) {
-    shutdown();
+    if (builder_shutdown) builder_shutdown();
     pc::dos_write("\nERROR: Insufficient RAM for board builder stack\n\n");
     pc::dos_exit(2);
   }

@@ -1,6 +1,6 @@
 #include "game/clock.h"
 
-#include "shell/layout.h"
+#include "game/layout.h"
 
 uint32_t clock_tick = 0;
 int16_t game_time_enable = 0;

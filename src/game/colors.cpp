@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/layout.h"
+#include "game/layout.h"
 
 PALETTE show_pal;
 PALETTE hide_pal;

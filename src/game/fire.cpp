@@ -5,9 +5,9 @@
 #include "game/board.h"
 #include "game/clock.h"
 #include "game/colors.h"
+#include "game/layout.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
-#include "shell/layout.h"
 
 // Both passes visit the blocks of a board row pixel row by pixel row, and a run of
 // neighbouring blocks that need the same work as one stretch of the row, so that each row

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "game/colors.h"
+#include "game/layout.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "pc/pc.h"
-#include "shell/layout.h"
 
 uint8_t* map_tbl[16];
 

@@ -5,14 +5,14 @@
 #include "game/clock.h"
 #include "game/colors.h"
 #include "game/fire.h"
+#include "game/layout.h"
 #include "game/pieces.h"
 #include "game/settings.h"
+#include "game/status.h"
 #include "gfx/gfx.h"
 #include "gui/gui.h"
 #include "input/input.h"
 #include "pc/pc.h"
-#include "shell/layout.h"
-#include "shell/status.h"
 
 namespace {
 

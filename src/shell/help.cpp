@@ -1,8 +1,8 @@
 #include "shell/help.h"
 
+#include "game/layout.h"
 #include "gui/gui.h"
 #include "input/input.h"
-#include "shell/layout.h"
 
 const char* const help_pages[2][help_lines] = {
     {

@@ -6,11 +6,11 @@
 
 #include "game/board.h"
 #include "game/clock.h"
+#include "game/layout.h"
 #include "game/settings.h"
 #include "gui/gui.h"
 #include "input/input.h"
 #include "pc/pc.h"
-#include "shell/layout.h"
 #include "shell/startup.h"
 
 uint8_t score_buffer[score_file_size];

@@ -3,14 +3,14 @@
 #include <cstdio>
 
 #include "game/colors.h"
+#include "game/layout.h"
 #include "game/settings.h"
+#include "game/status.h"
 #include "gfx/gfx.h"
 #include "gui/gui.h"
 #include "input/input.h"
 #include "shell/help.h"
 #include "shell/hiscore.h"
-#include "shell/layout.h"
-#include "shell/status.h"
 
 constexpr int16_t menu_count = 7;
 

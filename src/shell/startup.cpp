@@ -1,15 +1,16 @@
 #include "shell/startup.h"
 
 #include "game/board.h"
+#include "game/builder.h"
 #include "game/clock.h"
 #include "game/colors.h"
 #include "game/fire.h"
+#include "game/layout.h"
 #include "game/pieces.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "gui/gui.h"
 #include "input/input.h"
-#include "shell/layout.h"
 
 pc::IntVector old_timer_vector = nullptr;
 
@@ -36,6 +37,7 @@ static void title_input() {
 int16_t startup(int16_t mode) {
   static const int16_t title_fires[] = {122, 129, 14, 55};
 
+  builder_shutdown = shutdown;
   if (input_init() != 1 || init_graphics(mode) != 1 || init_board(&title_board, &title_box) != 1 ||
       init_board(&game_board, &game_box) != 1) {
     shutdown();

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "game/colors.h"
+#include "game/layout.h"
 #include "game/pieces.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "rig.h"
-#include "shell/layout.h"
-#include "shell/startup.h"
 
 namespace {
 
@@ -239,10 +238,14 @@ TEST_F(Builder, PropertiesOverManyNumbersAndAllLevels) {
   EXPECT_GT(dressed, turned);
 }
 
-TEST_F(Builder, WithoutMemoryForTheStackShutsDownAndEnds) {
-  pc::IntVector bios_timer = pc::dos_get_vector(0x1C);
-  old_timer_vector = bios_timer;
-  pc::dos_set_vector(0x1C, [](pc::Regs&) {});
+// What the program had printed at each call of the shutdown hook.
+const test::Machine* hooked = nullptr;
+std::vector<std::string> printed_at_hook;
+
+TEST_F(Builder, WithoutMemoryForTheStackCallsTheShutdownHookThenEnds) {
+  hooked = &session_.machine();
+  printed_at_hook.clear();
+  builder_shutdown = [] { printed_at_hook.push_back(hooked->stdout_text()); };
   const std::vector<int16_t> before = kinds();
   pc::heap_fail_nth(1);
   board = 5;
@@ -253,11 +256,10 @@ TEST_F(Builder, WithoutMemoryForTheStackShutsDownAndEnds) {
   } catch (const pc::Exit& e) {
     EXPECT_EQ(e.code, 2);
   }
+  builder_shutdown = nullptr;
+  EXPECT_EQ(printed_at_hook, std::vector<std::string>{""}) << "once, before the message";
   EXPECT_EQ(session_.machine().stdout_text(),
             "\nERROR: Insufficient RAM for board builder stack\n\n");
-  EXPECT_FALSE(pc::screen().graphics);
-  EXPECT_EQ(pc::dos_get_vector(0x1C), bios_timer);
-  EXPECT_EQ(old_timer_vector, nullptr);
   EXPECT_EQ(kinds(), before);  // the board is neither freed nor changed
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/layout.h"
+#include "game/layout.h"
 #include "support/machine.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <map>
 #include <tuple>
 
+#include "game/layout.h"
 #include "gfx/gfx.h"
 #include "pc/pc.h"
-#include "shell/layout.h"
 #include "support/machine.h"
 
 namespace {

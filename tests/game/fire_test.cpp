@@ -11,11 +11,11 @@
 #include "game/builder.h"
 #include "game/clock.h"
 #include "game/colors.h"
+#include "game/layout.h"
 #include "game/pieces.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "rig.h"
-#include "shell/layout.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "game/board.h"
 #include "game/clock.h"
 #include "game/colors.h"
+#include "game/layout.h"
 #include "game/pieces.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "input/input.h"
-#include "shell/layout.h"
 #include "support/machine.h"
 
 namespace {

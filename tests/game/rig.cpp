@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "game/colors.h"
+#include "game/layout.h"
 #include "game/pieces.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
-#include "shell/layout.h"
 
 namespace rig {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "game/board.h"
+#include "game/layout.h"
 #include "game/pieces.h"
 #include "gfx/gfx.h"
 #include "pc/pc.h"
-#include "shell/layout.h"
 #include "support/machine.h"
 
 namespace rig {

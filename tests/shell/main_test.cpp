@@ -1,4 +1,4 @@
-#include "game/main.h"
+#include "shell/main.h"
 
 #include <gtest/gtest.h>
 

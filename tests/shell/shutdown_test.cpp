@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "game/clock.h"
+#include "game/layout.h"
 #include "gfx/gfx.h"
 #include "input/input.h"
-#include "shell/layout.h"
 #include "shell/startup.h"
 #include "support/machine.h"
 

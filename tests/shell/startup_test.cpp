@@ -49,10 +49,11 @@ TEST(DosErrorHandler, FailsDiskErrorsWhereAllowedElseEndsWithTheMessage) {
 }  // namespace
 
 #include "game/board.h"
+#include "game/builder.h"
 #include "game/clock.h"
+#include "game/layout.h"
 #include "game/settings.h"
 #include "input/input.h"
-#include "shell/layout.h"
 
 namespace {
 
@@ -156,6 +157,26 @@ TEST(Startup, CriticalErrorUndoesTheStartUp) {
   EXPECT_EQ(input_init_done, 0);
   EXPECT_EQ(pc::heap_stats().live, live_before);
   EXPECT_EQ(pc::heap_stats().bad_frees, 0);
+}
+
+// The board builder's end for want of memory goes through the shutdown that startup hooks in.
+TEST(Startup, BuilderOutOfMemoryUndoesTheStartUp) {
+  test::Machine m({}, "key a\n");
+  pc::IntVector before = pc::dos_get_vector(0x1C);
+  ASSERT_EQ(startup(0), 1);
+  pc::heap_fail_nth(1);
+  try {
+    make_new_board(&game_board);
+    ADD_FAILURE() << "returned";
+  } catch (const pc::Exit& e) {
+    EXPECT_EQ(e.code, 2);
+  }
+  EXPECT_EQ(m.stdout_text(), "\nERROR: Insufficient RAM for board builder stack\n\n");
+  EXPECT_FALSE(pc::screen().graphics);
+  EXPECT_EQ(pc::dos_get_vector(0x1C), before);
+  EXPECT_EQ(old_timer_vector, nullptr);
+  EXPECT_EQ(input_init_done, 0);
+  freeall();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/status.h"
+#include "game/status.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 
 #include "game/clock.h"
 #include "game/colors.h"
+#include "game/layout.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "gui/gui.h"
-#include "shell/layout.h"
 #include "support/machine.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "shell/status.h"
+#include "game/status.h"
 
 #include <cstdio>
 
 #include "game/clock.h"
+#include "game/layout.h"
 #include "game/settings.h"
 #include "gui/gui.h"
-#include "shell/layout.h"
 
 int16_t shown_seconds = -1;
 

@@ -1,0 +1,2 @@
+#include "gfx/gfx.h"
+#include "pc/pc.h"

@@ -1,0 +1,2 @@
+#include "app/main.h"
+#include "pc/pc.h"

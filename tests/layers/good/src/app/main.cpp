@@ -1,0 +1,3 @@
+#include "shell/main.h"
+
+#include "host/sdl/view.h"

@@ -1,0 +1,3 @@
+#include "gfx/gfx.h"
+
+#include "pc/pc.h"

@@ -1,0 +1,4 @@
+// Beside gui, above gfx.
+#include "input/input.h"
+
+#include "gfx/gfx.h"

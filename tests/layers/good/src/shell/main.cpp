@@ -1,0 +1,2 @@
+#include "game/play.h"
+#include "shell/menu.h"
