@@ -19,8 +19,16 @@ int main(int argc, char** argv) {
   std::vector<char*> rest;
   std::string error;
   if (!host::parse_options(argc, argv, &options, &rest, &error)) {
-    std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage);
+    std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage().c_str());
     return 64;
+  }
+  if (options.help) {
+    std::fputs(host::usage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("tavo (TAVO!) " TAVO_VERSION);
+    return 0;
   }
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;

@@ -59,10 +59,8 @@ void HeadlessHost::pump() {
 void HeadlessHost::snap(const Command& c) {
   Picture picture;
   std::string error;
-  if (!take_picture(&picture)) {
-    std::fprintf(stderr, "tavo: line %d: snap %s: the screen is in a text mode\n", c.line,
-                 c.file.c_str());
-  } else if (!write_png(c.file, picture, &error)) {
+  take_picture(&picture);
+  if (!write_png(c.file, picture, &error)) {
     std::fprintf(stderr, "tavo: line %d: snap: %s\n", c.line, error.c_str());
   }
 }
@@ -87,6 +85,10 @@ void HeadlessHost::halt(bool for_key) {
 void HeadlessHost::delay(unsigned ms) {
   pc::platform::sleep_ms(ms);
   advance(uint64_t(ms) * units_per_ms);
+}
+
+int HeadlessHost::console_getch() {
+  return options_.keyboard_console ? pc::keyboard_getch() : Host::console_getch();
 }
 
 void HeadlessHost::write_console(const char* s, size_t n) {

@@ -37,6 +37,7 @@ int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc,
     status = e.code;
   }
   std::fflush(stdout);
+  host->ended();
   pc::teardown();
   return status;
 }

@@ -7,7 +7,8 @@ namespace host {
 
 using Entry = int (*)(int argc, char** argv);
 
-// Boots the machine on host, runs entry and takes the machine down; the exit status.
+// Boots the machine on host, runs entry, tells the host that it ended and takes the
+// machine down; the exit status.
 int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc, char** argv);
 
 // Reads and checks the script, boots the machine on a headless host, runs entry and takes

@@ -120,6 +120,7 @@ void SdlHost::pump() {
 bool SdlHost::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:  // the window was closed: the program ends as QUIT ends it
+      closed_ = true;
       pc::dos_write("\n");
       pc::dos_exit(0);
     case SDL_KEYDOWN:
@@ -171,7 +172,7 @@ bool SdlHost::handle_button(const SDL_MouseButtonEvent& b) {
   if (button < 0) return false;
   bool down = b.type == SDL_MOUSEBUTTONDOWN;
   if (!captured_) {
-    if (down) capture(true);  // this click only takes the pointer
+    if (down && pc::screen().graphics) capture(true);  // this click only takes the pointer
     return false;
   }
   if (buttons_down_[button] == down) return false;  // the release of a click not passed on
@@ -238,13 +239,55 @@ bool SdlHost::wait_until(uint64_t deadline_us, bool stop_on_input) {
   }
 }
 
-void SdlHost::halt(bool) {
+void SdlHost::halt(bool for_key) {
+  if (for_key && !shown_ && !pc::screen().graphics) {
+    text_wanted_ = true;
+    update();
+  }
   // A tick that fell due after the machine last asked is already an interrupt to take.
   wait_until(tick_due_us(told_ticks_ + 1), true);
 }
 
 void SdlHost::delay(unsigned ms) {
   wait_until(now_us() + uint64_t(ms) * 1000, false);
+}
+
+void SdlHost::ended() {
+  if (closed_ || pc::screen().graphics || pc::text_blank()) return;
+  // Only what comes now ends the wait, not keys and clicks that the program left unread.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+  SDL_FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
+  text_wanted_ = true;
+  for (;;) {
+    update();
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, 20)) continue;
+    do {
+      switch (e.type) {
+        case SDL_QUIT:
+        case SDL_MOUSEBUTTONDOWN:
+          return;
+        case SDL_KEYDOWN: {
+          const SDL_Keysym& key = e.key.keysym;
+          if (key.scancode == SDL_SCANCODE_RETURN && (key.mod & KMOD_ALT)) {
+            toggle_fullscreen();
+          } else if (!e.key.repeat &&
+                     (key.scancode < SDL_SCANCODE_LCTRL || key.scancode > SDL_SCANCODE_RGUI)) {
+            return;  // a key other than a shift, Ctrl, Alt or the logo key
+          }
+          break;
+        }
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            want_redraw();
+          break;
+        default:
+          break;
+      }
+    } while (SDL_PollEvent(&e));
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -255,9 +298,17 @@ void SdlHost::want_redraw() {
   frame_waiting_ = true;
 }
 
+int SdlHost::console_getch() {
+  return pc::keyboard_getch();
+}
+
+bool SdlHost::window_wanted(const pc::Screen& s) const {
+  return shown_ || s.graphics || text_wanted_;
+}
+
 void SdlHost::present() {
-  // At most one frame per display refresh; showing or hiding the window does not wait.
-  if (now_us() < next_frame_us_ && pc::screen().graphics == shown_) {
+  // At most one frame per display refresh; showing the window does not wait.
+  if (now_us() < next_frame_us_ && (shown_ || !window_wanted(pc::screen()))) {
     frame_waiting_ = true;
     return;
   }
@@ -272,40 +323,59 @@ void SdlHost::present_now() {
 void SdlHost::update() {
   frame_waiting_ = false;
   pc::Screen s = pc::screen();
-  if (!s.graphics) {
-    if (shown_) {
-      capture(false);
-      SDL_HideWindow(window_);  // text goes to the terminal
-      shown_ = false;
-    }
-    return;
+  bool text = !s.graphics;
+  Size mode = text ? Size{pc::text_width, pc::text_height} : Size{s.width, s.height};
+  if (!shown_) {
+    if (!window_wanted(s)) return;
+    show_window(mode);
   }
-  if (!shown_) show_window(s);
+  if (text) capture(false);
 
-  Size mode{s.width, s.height};
   if (mode != mode_ || pc::mode_generation() != mode_generation_) {
     mode_ = mode;
     mode_generation_ = pc::mode_generation();
     last_.assign(size_t(mode.w) * mode.h, 0);
+    text_.clear();
     redraw_ = true;
   }
-  if (!have_colours_ || pc::dac_generation() != dac_generation_) {
-    uint8_t rgb[768];
-    pc::dac_read_all(rgb);
-    for (uint8_t& v : rgb) v = uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
+  const uint8_t* pixels = s.pixels;
+  size_t pitch = s.pitch;
+  if (text) {
+    // Drawn again when it changed or the cursor may have blinked.
+    auto frame = uint32_t(now_us() * pc::text_refresh_hz / 1000000);
+    if (text_.empty() || pc::text_generation() != text_generation_ ||
+        frame / 8 != text_frame_ / 8) {
+      text_.resize(size_t(mode.w) * mode.h);
+      pc::text_draw(text_.data(), size_t(mode.w), frame);
+      text_generation_ = pc::text_generation();
+      text_frame_ = frame;
+    }
+    pixels = text_.data();
+    pitch = size_t(mode.w);
+  }
+  if (!have_colours_ || text != text_colours_ ||
+      (!text && pc::dac_generation() != dac_generation_)) {
+    uint8_t rgb[768] = {};
+    if (text) {
+      std::memcpy(rgb, pc::text_colors, sizeof pc::text_colors);
+    } else {
+      pc::dac_read_all(rgb);
+      for (uint8_t& v : rgb) v = uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
+    }
     if (!have_colours_ || std::memcmp(rgb, rgb_, sizeof rgb) != 0) {
       std::memcpy(rgb_, rgb, sizeof rgb);
       colours_format_ = 0;
       redraw_ = true;
     }
     dac_generation_ = pc::dac_generation();
+    text_colours_ = text;
     have_colours_ = true;
   }
 
   // The runs of rows that changed since the last frame.
   changed_.clear();
   for (int y = 0; y < mode.h; ++y) {
-    const uint8_t* row = s.pixels + size_t(y) * s.pitch;
+    const uint8_t* row = pixels + size_t(y) * pitch;
     uint8_t* kept = last_.data() + size_t(y) * mode.w;
     if (!redraw_ && std::memcmp(row, kept, size_t(mode.w)) == 0) continue;
     std::memcpy(kept, row, size_t(mode.w));
@@ -322,11 +392,11 @@ void SdlHost::update() {
   render();
 }
 
-void SdlHost::show_window(const pc::Screen& s) {
+void SdlHost::show_window(Size picture) {
   int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
   SDL_Rect desktop{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(display, &desktop) != 0) desktop = {0, 0, 0, 0};
-  Size size = first_window_size({s.width, s.height}, options_.scale, {desktop.w, desktop.h});
+  Size size = first_window_size(picture, options_.scale, {desktop.w, desktop.h});
   SDL_SetWindowSize(window_, size.w, size.h);
   SDL_SetWindowPosition(window_, desktop.x + std::max(0, (desktop.w - size.w) / 2),
                         desktop.y + std::max(0, (desktop.h - size.h) / 2));
@@ -428,7 +498,7 @@ void SdlHost::render() {
 
 void SdlHost::save_picture() {
   host::Picture picture;
-  if (!host::take_picture(&picture)) return;
+  host::take_picture(&picture);
   char name[16];
   int n = 1;
   for (; n <= 9999; ++n) {

@@ -23,8 +23,9 @@ struct Options {
 
 class SdlHost : public pc::Host {
  public:
-  // The window, hidden until the adapter shows a graphics mode. Null when no display can
-  // be opened, with the reason in *error.
+  // The window, hidden until the program first shows something: a graphics mode, or the
+  // text screen when it waits for a key there. Then it shows whatever the adapter shows.
+  // Null when no display can be opened, with the reason in *error.
   static std::unique_ptr<SdlHost> open(const Options& options, std::string* error);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
@@ -36,6 +37,11 @@ class SdlHost : public pc::Host {
   void halt(bool for_key) override;
   void delay(unsigned ms) override;
   void present() override;
+  // Console input from the window's keys.
+  int console_getch() override;
+  // A message left on the text screen stays in the window until a key, a click or the
+  // window's close; a window closed by the player, or a blank text screen, goes at once.
+  void ended() override;
 
   // Presents as if a display refresh had passed since the last frame (for measurements).
   void present_now();
@@ -59,15 +65,18 @@ class SdlHost : public pc::Host {
   // Takes events until deadline_us (or the first input), drawing frames as they fall due.
   bool wait_until(uint64_t deadline_us, bool stop_on_input);
   void want_redraw();
-  // Draws the picture if it changed, and shows or hides the window.
+  bool window_wanted(const pc::Screen& s) const;
+  // Shows the window when it is wanted, and draws the picture if it changed.
   void update();
-  void show_window(const pc::Screen& s);
+  void show_window(Size picture);
   void render();
   void save_picture();
 
   Options options_;
   SDL_Window* window_;
   bool shown_ = false;
+  bool text_wanted_ = false;  // the program waited for a key on the text screen
+  bool closed_ = false;       // the player closed the window
   uint64_t start_us_;
   uint64_t told_ticks_ = 0;  // what ticks() last answered
   uint64_t last_pump_us_ = 0;
@@ -81,6 +90,9 @@ class SdlHost : public pc::Host {
   uint32_t mode_generation_ = 0;
   std::vector<uint8_t> last_;
   std::vector<std::pair<int, int>> changed_;
+  std::vector<uint8_t> text_;                      // the text screen's picture
+  uint32_t text_generation_ = 0, text_frame_ = 0;  // what it shows
+  bool text_colours_ = false;                      // rgb_ holds the text colours
   uint32_t dac_generation_ = 0;
   bool have_colours_ = false;
   uint8_t rgb_[768] = {};       // the DAC widened to 8 bits
