@@ -192,6 +192,10 @@ bool close_held(int fd) {
   return ok;
 }
 
+void removed(const char* name) {
+  store_save(name);  // no copy left: the record goes
+}
+
 }  // namespace parts
 
 void sleep_ms(unsigned ms) {
