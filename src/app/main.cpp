@@ -33,10 +33,9 @@ int main(int argc, char** argv) {
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
 #ifdef TAVO_HAVE_WEB
-  return webhost::run_page(options.config, tavo_main, game_argc, rest.data());
+  return webhost::run_page(options.config, tavo_main, game_argc, rest.data());  // the page
 #else
   if (options.headless) return host::run_headless(options, tavo_main, game_argc, rest.data());
-#endif
 #ifdef TAVO_HAVE_SDL
   auto window = sdlhost::SdlHost::open({options.scale, options.fullscreen}, &error);
   if (!window) {
@@ -50,5 +49,6 @@ int main(int argc, char** argv) {
 #else
   std::fputs("tavo: only --headless is available in this build\n", stderr);
   return 2;
+#endif
 #endif
 }

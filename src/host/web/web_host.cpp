@@ -56,6 +56,10 @@ EM_JS(double, page_time_of_day, (), {
 
 }  // namespace
 
+WebHost::~WebHost() {
+  detach();
+}
+
 void WebHost::attach() {
   start_ms_ = emscripten_get_now();
   last_yield_ms_ = 0;
@@ -132,7 +136,8 @@ EM_BOOL WebHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
   if (button < 0) return false;
   bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
   if (!host.captured_) {
-    if (down) page_capture_pointer(1);  // this click only takes the pointer
+    // This click only takes the pointer, and only for a graphics mode.
+    if (down && pc::screen().graphics) page_capture_pointer(1);
     return true;
   }
   if (host.buttons_down_[button] == down) return true;  // the release of a click not passed on
@@ -186,6 +191,7 @@ void WebHost::release(bool keys) {
 }
 
 void WebHost::pump() {
+  if (!attached_ && !over_) attach();
   flush_motion();
   double now = now_ms();
   if (now - last_yield_ms_ >= yield_ms) {
@@ -239,8 +245,13 @@ void WebHost::frame() {
   update();
 }
 
-void WebHost::present_now() {
-  next_frame_ms_ = 0;
+int WebHost::console_getch() {
+  return pc::keyboard_getch();
+}
+
+void WebHost::ended() {
+  over_ = true;
+  detach();
   update();
 }
 
@@ -248,32 +259,54 @@ void WebHost::update() {
   frame_waiting_ = false;
   next_frame_ms_ = now_ms() + frame_ms;
   pc::Screen s = pc::screen();
-  if (!s.graphics) return;
+  bool text = !s.graphics;
+  if (text && captured_) page_capture_pointer(0);
+  int width = text ? pc::text_width : s.width, height = text ? pc::text_height : s.height;
   bool all = false;
-  if (!graphics_ || s.width != width_ || s.height != height_ ||
-      pc::mode_generation() != mode_generation_) {
-    graphics_ = true;
-    width_ = s.width;
-    height_ = s.height;
+  if (width != width_ || height != height_ || pc::mode_generation() != mode_generation_) {
+    width_ = width;
+    height_ = height;
     mode_generation_ = pc::mode_generation();
     last_.assign(size_t(width_) * height_, 0);
     rgba_.assign(last_.size() * 4, 0);
+    text_.clear();
     all = true;
   }
-  if (!have_colours_ || pc::dac_generation() != dac_generation_) {
-    uint8_t rgb[768];
-    pc::dac_read_all(rgb);
-    for (uint8_t& v : rgb) v = uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
+  const uint8_t* pixels = s.pixels;
+  size_t pitch = s.pitch;
+  if (text) {
+    // Drawn again when it changed or the cursor may have blinked.
+    auto frame = uint32_t(now_ms() * pc::text_refresh_hz / 1000);
+    if (text_.empty() || pc::text_generation() != text_generation_ ||
+        frame / 8 != text_frame_ / 8) {
+      text_.resize(last_.size());
+      pc::text_draw(text_.data(), size_t(width_), frame);
+      text_generation_ = pc::text_generation();
+      text_frame_ = frame;
+    }
+    pixels = text_.data();
+    pitch = size_t(width_);
+  }
+  if (!have_colours_ || text != text_colours_ ||
+      (!text && pc::dac_generation() != dac_generation_)) {
+    uint8_t rgb[768] = {};
+    if (text) {
+      std::memcpy(rgb, pc::text_colors, sizeof pc::text_colors);
+    } else {
+      pc::dac_read_all(rgb);
+      for (uint8_t& v : rgb) v = uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
+    }
     if (!have_colours_ || std::memcmp(rgb, rgb_, sizeof rgb) != 0) {
       std::memcpy(rgb_, rgb, sizeof rgb);
       all = true;
     }
     dac_generation_ = pc::dac_generation();
+    text_colours_ = text;
     have_colours_ = true;
   }
   int first = -1, last = -1;
   for (int y = 0; y < height_; ++y) {
-    const uint8_t* row = s.pixels + size_t(y) * s.pitch;
+    const uint8_t* row = pixels + size_t(y) * pitch;
     uint8_t* kept = last_.data() + size_t(y) * width_;
     if (!all && std::memcmp(row, kept, size_t(width_)) == 0) continue;
     std::memcpy(kept, row, size_t(width_));
@@ -295,17 +328,7 @@ void WebHost::update() {
 
 int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv) {
   WebHost page;
-  pc::boot(config, &page);
-  page.attach();
-  int status;
-  try {
-    status = entry(argc, argv);
-  } catch (const pc::Exit& e) {
-    status = e.code;
-  }
-  page.detach();
-  page.present_now();
-  pc::teardown();
+  int status = host::run_machine(config, &page, entry, argc, argv);
   page_ended(status);
   return status;
 }

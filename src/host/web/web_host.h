@@ -19,23 +19,22 @@ namespace webhost {
 class WebHost : public pc::Host {
  public:
   WebHost() = default;
+  ~WebHost() override;
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
-
-  // The page's events reach the machine between attach() (after boot) and detach().
-  void attach();
-  void detach();
 
   uint64_t ticks() override;
   uint32_t time_of_day() override;
   void pump() override;
   void halt(bool for_key) override;
   void delay(unsigned ms) override;
-
-  // Draws whatever changed at once, however soon after the last frame.
-  void present_now();
+  int console_getch() override;  // from the page's keys
+  void ended() override;         // the last picture stays; the page's events stop
 
  private:
+  // The page's events reach the machine from the first safe point until the end.
+  void attach();
+  void detach();
   static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self);
   static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* self);
   static EM_BOOL on_lock_change(int type, const EmscriptenPointerlockChangeEvent* e, void* self);
@@ -53,17 +52,21 @@ class WebHost : public pc::Host {
   void update();
 
   bool attached_ = false;
+  bool over_ = false;
   double start_ms_ = 0;
   uint64_t told_ticks_ = 0;  // what ticks() last answered
   double last_yield_ms_ = 0;
   double next_frame_ms_ = 0;
   bool frame_waiting_ = false;
 
-  // The picture as last drawn: the mode's pixels, the DAC, and the pixels sent to the page.
+  // The picture as last drawn: the mode's pixels (or the text screen's), its colours, and
+  // the pixels sent to the page.
   int width_ = 0, height_ = 0;
-  bool graphics_ = false;
   uint32_t mode_generation_ = 0;
   std::vector<uint8_t> last_;
+  std::vector<uint8_t> text_;  // the text screen drawn, and when
+  uint32_t text_generation_ = 0, text_frame_ = 0;
+  bool text_colours_ = false;
   uint32_t dac_generation_ = 0;
   bool have_colours_ = false;
   uint8_t rgb_[768] = {};
