@@ -157,6 +157,50 @@ describe('the page', () => {
     }
   });
 
+  test('asks for the mode on its text screen with ?/V and plays in the mode typed there', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url, '?/V&/M5');
+      await waitFor('the text screen', async () => (await pictureSize(page)).join('x') === '640x350');
+      // The prompt, on the text screen's 14th line: "Enter mode number to use: "
+      const lit = () => page.evaluate(() => {
+        const d = Module.page.picture.getContext('2d').getImageData(0, 13 * 14, 640, 14).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) n += d[i] === 0xAA && d[i + 1] === 0xAA && d[i + 2] === 0xAA;
+        return n;
+      });
+      await waitFor('the prompt', async () => (await lit()) > 100);
+      const before = await picture(page);
+      await keys(page, 'z', 'Backspace', '2');
+      await waitFor('the echo', async () => (await picture(page)) !== before);
+      await keys(page, 'Enter');
+      await waitFor('640 x 480', async () => (await pictureSize(page)).join('x') === '640x480');
+      await waitPixel(page, 180, 60, '007900');  // the title board, in the larger mode
+      assert.equal(await pixel(page, 300, 250), '000000');
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test('toggles fullscreen by its button and by Alt+Enter, which the game never sees', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      const full = () => page.evaluate(() => !!document.fullscreenElement);
+      await page.keyboard.press('Alt+Enter');
+      await waitFor('fullscreen', full);
+      await page.keyboard.press('Alt+Enter');
+      await waitFor('a window again', async () => !(await full()));
+      await page.click('#fullscreen');
+      await waitFor('fullscreen by the button', full);
+      assert.equal(await pixel(page, 10, 10), red);  // Enter did not play
+    } finally {
+      await close();
+    }
+  });
+
   test('takes the pointer with a click that does nothing else; mouse motion moves the highlight', async () => {
     const { context, close } = await launch();
     try {
