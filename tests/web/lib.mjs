@@ -51,7 +51,7 @@ export async function launch({ width = 960, height = 756 } = {}) {
     await context.close();
     rmSync(profile, { recursive: true, force: true });
   };
-  return { context, close };
+  return { context, close, profile };
 }
 
 // Serves the folder of the page over HTTP on a free local port.
