@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/sdl/view.h"
+#include "host/clock.h"
+#include "pc/platform.h"
 
 namespace webhost {
 
@@ -15,24 +16,22 @@ constexpr const char* canvas = "#screen";
 constexpr double frame_ms = 1000.0 / 60;  // at most one frame per display refresh
 constexpr double yield_ms = 100;          // a pass that never halts still lets the page live
 
-// The page's side: the shell defines Module.page.
+// The page's side: the shell defines Module.page. (The bodies of these functions avoid
+// arrow functions: the macro would split their "=>".)
+// clang-format off
 
-// Waits ms milliseconds, or until page_wake() when on_input; 1 when woken by input. (The
-// bodies of these functions avoid arrow functions: the macro would split their "=>".)
-EM_ASYNC_JS(int, page_wait, (double ms, int on_input), {
+// Waits ms milliseconds; with on_input, page_wake() ends the wait sooner.
+EM_ASYNC_JS(void, page_wait, (double ms, int on_input), {
   Module.page.waits++;
-  return await new Promise(function(resolve) {
+  await new Promise(function(resolve) {
     var timer;
-    function done(woke) {
+    function done() {
       clearTimeout(timer);
       Module.tavoWake = null;
-      resolve(woke);
+      resolve();
     }
-    timer = setTimeout(
-        function() { done(0); }, Math.ceil(ms));
-    Module.tavoWake = on_input ? function() {
-      done(1);
-    } : null;
+    timer = setTimeout(done, Math.ceil(ms));
+    Module.tavoWake = on_input ? done : null;
   });
 });
 
@@ -41,18 +40,15 @@ EM_JS(void, page_wake, (), {
 });
 
 // Rows y0 to y1 (inclusive) of a picture of w x h RGBA pixels.
-EM_JS(void, page_frame, (const uint8_t* rgba, int w, int h, int y0, int y1),
-      { Module.page.frame(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, y0, y1); });
+EM_JS(void, page_frame, (const uint8_t* rgba, int w, int h, int y0, int y1), {
+  Module.page.frame(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, y0, y1);
+});
 
 EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
 EM_JS(void, page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 EM_JS(void, page_capture_pointer, (int on), { Module.page.capturePointer(on); });
 
-// Milliseconds since local midnight.
-EM_JS(double, page_time_of_day, (), {
-  const d = new Date();
-  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
-});
+// clang-format on
 
 }  // namespace
 
@@ -96,12 +92,12 @@ double WebHost::now_ms() const {
 }
 
 uint64_t WebHost::ticks() {
-  told_ticks_ = sdlhost::ticks_at(uint64_t(now_ms() * 1000));
+  told_ticks_ = host::ticks_at(uint64_t(now_ms() * 1000));
   return told_ticks_;
 }
 
 uint32_t WebHost::time_of_day() {
-  return sdlhost::ticks_of_day(uint32_t(page_time_of_day()));
+  return host::ticks_of_day(pc::platform::local_ms_of_day());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -224,7 +220,7 @@ void WebHost::wait_until(double deadline_ms, bool stop_on_input) {
 void WebHost::halt(bool) {
   frame();
   // A tick that fell due after the machine last asked is already an interrupt to take.
-  wait_until(double(sdlhost::tick_due_us(told_ticks_ + 1)) / 1000, true);
+  wait_until(double(host::tick_due_us(told_ticks_ + 1)) / 1000, true);
 }
 
 void WebHost::delay(unsigned ms) {
