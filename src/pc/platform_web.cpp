@@ -86,9 +86,15 @@ EM_ASYNC_JS(int, store_save, (const char* path), {
 });
 
 // Takes the lock of name if no page holds it (shared: with other shared holders only).
-// The hold's number, or 0 when another page holds the lock.
+// The hold's number, 0 when another page holds the lock, -1 when the page has no locks
+// (the Web Locks API is only offered to pages from disk, from this machine or over https).
 EM_ASYNC_JS(int, lock_try, (const char* path, int shared), {
   var name = "tavo:" + UTF8ToString(path);
+  if (!navigator.locks) {
+    console.error("tavo: this page cannot hold its score files: the browser offers no " +
+                  "locks here (open it from disk, from this machine or over https)");
+    return -1;
+  }
   return await new Promise(function(resolve) {
     navigator.locks.request(name, {mode: shared ? "shared" : "exclusive", ifAvailable: true},
                             function(lock) {
@@ -149,6 +155,10 @@ int open_held(const char* name, Open how) {
   }
   store_setup();
   int lock = lock_try(name, how == Open::read);
+  if (lock < 0) {  // no hold can be had: the file is never opened unheld
+    errno = EIO;
+    return -1;
+  }
   int stored = store_load(name);
   if (!stored) {
     if (lock) lock_release(lock);

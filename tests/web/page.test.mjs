@@ -36,7 +36,7 @@ async function nameAndTable(page, ...name) {
 }
 
 describe('the page', () => {
-  test('shows the title screen in its colours, 4:3 on black, from a server and from disk', async () => {
+  test('shows the title screen in its colours, 4:3 on black, and keeps scores, from a server and from disk', async () => {
     const { context, close } = await launch({ width: 1200, height: 700 });
     try {
       for (const url of [server.url, fileUrl()]) {
@@ -54,6 +54,11 @@ describe('the page', () => {
                      'rgb(0, 0, 0)');
         const [cw, ch] = await page.evaluate(() => [Module.page.canvas.width, Module.page.canvas.height]);
         assert.ok(cw % 320 === 0 && ch % 200 === 0 && cw >= box.width && ch >= box.height, `${cw}x${ch}`);
+        // The score files can be held and stored here: RECORDS shows its table.
+        await menu(page);
+        await keys(page, 'r');
+        await waitPixel(page, 20, 100, '000000');
+        assert.ok(await storedFile(page, scores));
         assert.deepEqual(page.errors, []);
         await page.close();
       }
@@ -196,6 +201,23 @@ describe('the page', () => {
       await page.click('#fullscreen');
       await waitFor('fullscreen by the button', full);
       assert.equal(await pixel(page, 10, 10), red);  // Enter did not play
+    } finally {
+      await close();
+    }
+  });
+
+  test('a page without locks never opens a score file unheld: it ends with its error', async () => {
+    const { context, close } = await launch();
+    try {
+      // As where the browser offers no Web Locks (plain http from another machine).
+      await context.addInitScript(() => { delete Navigator.prototype.locks; });
+      const page = await open(context, server.url);
+      await menu(page);
+      await keys(page, 'r');
+      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 1);
+      assert.ok(page.errors.some(e => e.includes('cannot hold its score files')), page.errors.join('\n'));
+      assert.deepEqual(await pictureSize(page), [640, 350]);  // the message on the text screen
+      assert.equal(await storedFile(page, scores), null);
     } finally {
       await close();
     }
