@@ -52,13 +52,13 @@ EM_JS(void, page_capture_pointer, (int on), { Module.page.capturePointer(on); })
 
 }  // namespace
 
+WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
+
 WebHost::~WebHost() {
   detach();
 }
 
 void WebHost::attach() {
-  start_ms_ = emscripten_get_now();
-  last_yield_ms_ = 0;
   const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(window, this, true, on_key);
   emscripten_set_keyup_callback(window, this, true, on_key);
@@ -125,7 +125,7 @@ EM_BOOL WebHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
     if (!host.captured_) return false;
     host.motion_x_ += int(e->movementX);
     host.motion_y_ += int(e->movementY);
-    host.input_came();
+    page_wake();
     return true;
   }
   int button = e->button == 0 ? 0 : e->button == 2 ? 1 : -1;
@@ -140,7 +140,7 @@ EM_BOOL WebHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
   host.flush_motion();
   host.buttons_down_[button] = down;
   pc::post_mouse_button(button, down);
-  host.input_came();
+  page_wake();
   return true;
 }
 
@@ -160,11 +160,7 @@ EM_BOOL WebHost::on_blur(int, const EmscriptenFocusEvent*, void* self) {
 
 void WebHost::post(const ScanCodes& codes) {
   for (int i = 0; i < codes.count; ++i) pc::post_scan_code(codes.code[i]);
-  if (codes.count > 0) input_came();
-}
-
-void WebHost::input_came() {
-  page_wake();
+  if (codes.count > 0) page_wake();
 }
 
 void WebHost::flush_motion() {
@@ -183,7 +179,7 @@ void WebHost::release(bool keys) {
   }
   if (keys)
     for (uint8_t c : keyboard_.release_all()) pc::post_scan_code(c);
-  input_came();
+  page_wake();
 }
 
 void WebHost::pump() {

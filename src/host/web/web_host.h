@@ -7,7 +7,6 @@
 #include <emscripten/html5.h>
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "host/headless/run.h"
@@ -18,7 +17,7 @@ namespace webhost {
 
 class WebHost : public pc::Host {
  public:
-  WebHost() = default;
+  WebHost();
   ~WebHost() override;
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
@@ -42,7 +41,6 @@ class WebHost : public pc::Host {
 
   double now_ms() const;
   void post(const ScanCodes& codes);
-  void input_came();
   void flush_motion();
   void frame();
   void release(bool keys);
@@ -53,7 +51,7 @@ class WebHost : public pc::Host {
 
   bool attached_ = false;
   bool over_ = false;
-  double start_ms_ = 0;
+  double start_ms_;
   uint64_t told_ticks_ = 0;  // what ticks() last answered
   double last_yield_ms_ = 0;
   double next_frame_ms_ = 0;
