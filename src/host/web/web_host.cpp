@@ -228,7 +228,8 @@ void WebHost::delay(unsigned ms) {
 // The picture
 
 // The picture is looked at when the program waits, at the end of a pass of its loop, and
-// drawn at most once a display refresh.
+// drawn at most once a display refresh: the browser shows what the page drew only once the
+// program gives it its thread back, so a frame at the other safe points would be wasted.
 void WebHost::frame() {
   if (now_ms() < next_frame_ms_) {
     frame_waiting_ = true;
