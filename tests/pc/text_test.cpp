@@ -2,6 +2,7 @@
 // BIOS and console input typed through scan codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
