@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench deps build clean format
+.PHONY: run test bench wasm test-wasm deps build clean format
 
 deps:
 	@scripts/install-deps.sh
@@ -24,8 +24,22 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
+# The headless program as WebAssembly for node: build-wasm/tavo.js. This machine's node
+# does not search Debian's node modules, which emscripten needs.
+wasm:
+	@scripts/install-deps.sh wasm
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	NODE_PATH=/usr/share/nodejs cmake --build build-wasm -j $(JOBS)
+
+# The end-to-end tests on build-wasm/tavo.js under node (the tools they use are native).
+test-wasm: wasm
+	cmake -S . -B build-node -DCMAKE_BUILD_TYPE=Release \
+	  -DTAVO_E2E_PROGRAM="node;$(CURDIR)/build-wasm/tavo.js" $(CMAKE_FLAGS)
+	cmake --build build-node -j $(JOBS) --target e2e_png_probe e2e_score_file
+	cd build-node && ctest --output-on-failure -j $(JOBS) -R '^e2e_'
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan build-wasm build-node

@@ -1,4 +1,4 @@
-// The emulated PC's costs that the layers above pay: moving a window (4F05h, a remap),
+// The emulated PC's costs that the layers above pay: moving a window (4F05h),
 // a safe point with nothing due, one timer tick delivered through a halt, and a DAC burst.
 #include "pc/pc.h"
 
@@ -20,7 +20,8 @@ void BM_WindowMove(benchmark::State& state) {
   uint16_t p = 0;
   for (auto _ : state) {
     pc::vbe_set_window(1, p);
-    if (state.range(0)) pc::real_ptr(0xB000, 0)[0] = uint8_t(p);  // touch the new mapping
+    if (state.range(0))
+      pc::real_ptr(0xB000, 0)[0] = uint8_t(p);  // touch the window where it now is
     p = uint16_t((p + 16) % 192);
   }
 }

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # The one place that installs packages. Installs only what is missing.
+#   scripts/install-deps.sh        what the program and its tests need
+#   scripts/install-deps.sh wasm   that, and the WebAssembly build for node: emscripten
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool
 )
+[ "${1:-}" = wasm ] && packages+=(emscripten nodejs)
 
 missing=()
 for p in "${packages[@]}"; do

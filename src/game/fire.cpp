@@ -18,18 +18,19 @@
 
 namespace {
 
-// The row model of the current mode, fixed while a step runs.
+// The row model of the current mode, fixed while a step runs. The windows' addresses are
+// not: a row's address is taken after the move that shows it.
 struct Rows {
   const uint16_t* pos = gfx_block_list;
   const uint16_t* off = gfx_offset_list;
-  const uint8_t* rd = gfx_rd_win_seg;
-  uint8_t* wr = gfx_wr_win_seg;
 
-  void show_rd(int16_t y) const {
+  const uint8_t* rd(int16_t y) const {
     if (gfx_rd_blk_num != pos[y]) gfx_set_rd_blk_num(pos[y]);
+    return gfx_rd_win_seg + off[y];
   }
-  void show_wr(int16_t y) const {
+  uint8_t* wr(int16_t y) const {
     if (gfx_wr_blk_num != pos[y]) gfx_set_wr_blk_num(pos[y]);
+    return gfx_wr_win_seg + off[y];
   }
 };
 
@@ -105,9 +106,8 @@ void spread_row(const Rows& rows, const Run& run, int16_t y) {
   int16_t fronts[stretch];  // columns from x0
   for (int32_t s0 = 0; s0 < n; s0 += stretch) {
     const int32_t length = n - s0 < stretch ? n - s0 : stretch;
-    rows.show_rd(y);
     int count = 0;
-    const uint8_t* from = rows.rd + rows.off[y] + x0 + s0;
+    const uint8_t* from = rows.rd(y) + x0 + s0;
     const uint8_t* end = from + length;
     for (const uint8_t* p = from;
          (p = static_cast<const uint8_t*>(std::memchr(p, 65, static_cast<size_t>(end - p)))); p++)
@@ -115,11 +115,8 @@ void spread_row(const Rows& rows, const Run& run, int16_t y) {
     if (count == 0) continue;
     for (const int16_t dy : {0, -1, 1}) {
       const int16_t row = static_cast<int16_t>(y + dy);
-      rows.show_rd(row);
-      rows.show_wr(row);
-      const uint16_t at = static_cast<uint16_t>(rows.off[row] + x0);
-      const uint8_t* rd = rows.rd + at;
-      uint8_t* wr = rows.wr + at;
+      const uint8_t* rd = rows.rd(row) + x0;
+      uint8_t* wr = rows.wr(row) + x0;
       for (int f = 0; f < count; f++) {
         const int16_t i = fronts[f];
         wr[i - 1] = ignite[rd[i - 1]];
@@ -143,11 +140,8 @@ void spread_row(const Rows& rows, const Run& run, int16_t y) {
 // Pass 2 on row y of burning or touched blocks: every pixel above 63 through burn. Sets
 // bit b of found for each block b of the run that had one.
 void burn_row(const Rows& rows, const Run& run, int16_t y, uint64_t* found) {
-  rows.show_rd(y);
-  rows.show_wr(y);
-  const uint16_t at = static_cast<uint16_t>(rows.off[y] + run.blocks[0]->x1);
-  const uint8_t* rd = rows.rd + at;
-  uint8_t* wr = rows.wr + at;
+  const uint8_t* rd = rows.rd(y) + run.blocks[0]->x1;
+  uint8_t* wr = rows.wr(y) + run.blocks[0]->x1;
   for_flagged_blocks(rd, run, fire_bytes, [&](int b, int32_t i) {
     wr[i] = burn[rd[i]];
     *found |= uint64_t{1} << b;

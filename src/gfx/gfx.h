@@ -91,8 +91,8 @@ extern PALETTE gfx_old_palette;
 extern GFX_MODE gfx_mode;       // copy of the active mode
 extern uint8_t gfx_rd_win_num;  // 0 = window A, 1 = window B
 extern uint8_t gfx_wr_win_num;
-extern uint8_t* gfx_rd_win_seg;    // first byte of the read window
-extern uint8_t* gfx_wr_win_seg;    // first byte of the write window
+extern uint8_t* gfx_rd_win_seg;    // first byte of the read window; changes with every move
+extern uint8_t* gfx_wr_win_seg;    // first byte of the write window; changes with every move
 extern uint16_t gfx_rd_blk_num;    // current position of the read window
 extern uint16_t gfx_wr_blk_num;    // current position of the write window
 extern uint16_t* gfx_block_list;   // per row: window position

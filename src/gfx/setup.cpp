@@ -220,16 +220,21 @@ GFX_MODE* gfx_use_mode(int16_t n) {
   return &node->mode;
 }
 
+// gfx_rd_win_seg and gfx_wr_win_seg are not fixed segment words here: the emulated
+// adapter's window is its own mapping, whose host address follows its position, so each
+// move takes the window's address afresh.
 void gfx_set_rd_blk_num(uint16_t p) {
   if (gfx_mode.number == 0) return;
   gfx_rd_blk_num = p;
   pc::vbe_set_window(gfx_rd_win_num, p);
+  gfx_rd_win_seg = pc::vbe_window_address(gfx_rd_win_num);
 }
 
 void gfx_set_wr_blk_num(uint16_t p) {
   if (gfx_mode.number == 0) return;
   gfx_wr_blk_num = p;
   pc::vbe_set_window(gfx_wr_win_num, p);
+  gfx_wr_win_seg = pc::vbe_window_address(gfx_wr_win_num);
 }
 
 void gfx_shutdown() {

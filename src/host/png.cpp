@@ -1,8 +1,9 @@
 #include "host/png.h"
 
-#include <png.h>
-
 #include <cstdio>
+#ifdef TAVO_HAVE_LIBPNG
+#include <png.h>
+#endif
 
 #include "pc/pc.h"
 
@@ -43,6 +44,7 @@ void take_picture(Picture* picture) {
   fill(picture, s.width, s.height, s.pixels, s.pitch, rgb8);
 }
 
+#ifdef TAVO_HAVE_LIBPNG
 bool write_png(const std::string& path, const Picture& picture, std::string* error) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
@@ -68,5 +70,6 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
   if (!ok) *error = "cannot write " + path;
   return ok;
 }
+#endif
 
 }  // namespace host

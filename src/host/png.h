@@ -16,7 +16,11 @@ struct Picture {
 // bits as (v << 2) | (v >> 4); a text mode as its 640 x 350 picture, cursor shown.
 void take_picture(Picture* picture);
 
-// Writes an 8-bit RGB PNG. On failure returns false with a message in *error.
+// Writes an 8-bit RGB PNG (compressed by libpng where the build has it, else as
+// encode_png_stored makes it). On failure returns false with a message in *error.
 bool write_png(const std::string& path, const Picture& picture, std::string* error);
+
+// The bytes of an 8-bit RGB PNG whose image data is stored, not compressed.
+std::vector<uint8_t> encode_png_stored(const Picture& picture);
 
 }  // namespace host

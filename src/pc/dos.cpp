@@ -1,27 +1,20 @@
 // DOS: version, text output, the console, files with exclusive holds, the critical-error
 // hook and the far heap.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
-#include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "pc/internal.h"
+#include "pc/platform.h"
 
 namespace pc {
 namespace {
 
 struct Dos {
-  std::set<int> handles;  // open files (host descriptors)
+  std::set<int> handles;  // open files (platform handles)
   CriticalHandler critical = nullptr;
   int fail_io = 0;  // countdown to an injected device error
 };
@@ -44,15 +37,10 @@ bool open_handle(int fd) {
   return fd >= 0 && dos->handles.count(fd) != 0;
 }
 
-// A held file refuses every other opener: the lock belongs to this open file only.
-int hold(int fd, int how) {
-  if (fd < 0) return -1;
-  if (flock(fd, how | LOCK_NB) != 0) {
-    close(fd);
-    return -1;
-  }
-  dos->handles.insert(fd);
-  return fd;
+// A handle of the platform's, or -1; the DOS handle is the same number.
+int opened(int handle) {
+  if (handle >= 0) dos->handles.insert(handle);
+  return handle;
 }
 
 // A disk call met a device error: ask the critical-error handler. Every answer fails the
@@ -67,23 +55,15 @@ bool injected_fault() {
   return dos->fail_io > 0 && --dos->fail_io == 0;
 }
 
-bool device_error(int e) {
-  return e == EIO || e == ENOSPC || e == EDQUOT || e == EROFS;
-}
-
 template <typename Op>
 int disk_io(bool write, Op op) {
   if (injected_fault()) {
     critical_error(write);
     return -1;
   }
-  for (;;) {
-    ssize_t n = op();
-    if (n >= 0) return int(n);
-    if (errno == EINTR) continue;
-    if (device_error(errno)) critical_error(write);
-    return -1;
-  }
+  int n = op();
+  if (n < 0 && platform::last_error() == platform::Error::device) critical_error(write);
+  return n;
 }
 
 }  // namespace
@@ -96,7 +76,7 @@ void dos_boot() {
 
 void dos_teardown() {
   if (!dos) return;
-  for (int fd : dos->handles) close(fd);
+  for (int handle : dos->handles) platform::close(handle);
   delete dos;
   dos = nullptr;
 }
@@ -178,80 +158,51 @@ void harderr(CriticalHandler handler) {
 // Files
 
 bool dos_exists(const char* name) {
-  struct stat sb;
-  return stat(name, &sb) == 0;
+  return platform::exists(name);
 }
 
 bool dos_can_read_write(const char* name) {
-  // The DOS read-only attribute is the owner's write bit (root would pass access()).
-  struct stat sb;
-  return stat(name, &sb) == 0 && S_ISREG(sb.st_mode) && (sb.st_mode & S_IRUSR) &&
-         (sb.st_mode & S_IWUSR);
+  return platform::read_write_allowed(name);
 }
 
-// The file appears under its name already held, so that no other opener can slip in
-// between the creation and the lock: it is made and locked under a temporary name in the
-// same folder, then linked to its name, which fails when the name exists.
 int dos_create_new(const char* name) {
-  std::string tmp = name;
-  size_t slash = tmp.rfind('/');
-  tmp =
-      (slash == std::string::npos ? std::string() : tmp.substr(0, slash + 1)) + ".tavo-new-XXXXXX";
-  int fd = mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  bool linked =
-      fchmod(fd, 0644) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && link(tmp.c_str(), name) == 0;
-  int link_error = errno;
-  unlink(tmp.c_str());
-  if (linked) {
-    dos->handles.insert(fd);
-    return fd;
-  }
-  close(fd);
-  if (link_error == EEXIST) return -1;
-  // A file system without links: create in place.
-  return hold(open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644), LOCK_EX);
+  return opened(platform::open(name, platform::Open::create_new));
 }
 
 int dos_open_exclusive(const char* name) {
-  return hold(open(name, O_RDWR | O_CLOEXEC), LOCK_EX);
+  return opened(platform::open(name, platform::Open::update));
 }
 
 int dos_open_read(const char* name) {
-  return hold(open(name, O_RDONLY | O_CLOEXEC), LOCK_SH);
+  return opened(platform::open(name, platform::Open::read));
 }
 
 int dos_create(const char* name) {
-  int fd = hold(open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644), LOCK_EX);
-  if (fd >= 0 && ftruncate(fd, 0) != 0) {
-    dos_close(fd);
-    return -1;
-  }
-  return fd;
+  return opened(platform::open(name, platform::Open::create));
 }
 
 int dos_read(int handle, void* buf, unsigned n) {
   if (!open_handle(handle)) return -1;
-  return disk_io(false, [&] { return read(handle, buf, n); });
+  return disk_io(false, [&] { return platform::read(handle, buf, n); });
 }
 
 int dos_write(int handle, const void* buf, unsigned n) {
   if (!open_handle(handle)) return -1;
-  return disk_io(true, [&] { return write(handle, buf, n); });
+  return disk_io(true, [&] { return platform::write(handle, buf, n); });
 }
 
 bool dos_seek_start(int handle) {
-  return open_handle(handle) && lseek(handle, 0, SEEK_SET) == 0;
+  return open_handle(handle) && platform::seek_start(handle);
 }
 
 bool dos_close(int handle) {
   if (!open_handle(handle)) return false;
   dos->handles.erase(handle);
-  return close(handle) == 0;
+  return platform::close(handle);
 }
 
 bool dos_delete(const char* name) {
-  return unlink(name) == 0;
+  return platform::remove(name);
 }
 
 void dos_fail_io(int n) {
@@ -318,37 +269,11 @@ void Host::write_stdout(const char* s, size_t n) {
 }
 
 void Host::write_console(const char* s, size_t n) {
-  static int tty = open("/dev/tty", O_WRONLY | O_CLOEXEC);
-  if (tty < 0 || write(tty, s, n) < 0) {
-    std::fwrite(s, 1, n, stderr);
-    std::fflush(stderr);
-  }
+  platform::console_write(s, n);
 }
-
-namespace {
-// One byte from standard input; a terminal gives it at once and without echo.
-int read_key() {
-  std::fflush(stdout);
-  termios saved;
-  bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (tty) {
-    termios raw = saved;
-    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  }
-  unsigned char c;
-  ssize_t n;
-  do n = read(STDIN_FILENO, &c, 1);
-  while (n < 0 && errno == EINTR);
-  if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  return n == 1 ? c : -1;
-}
-}  // namespace
 
 int Host::console_getch() {
-  return read_key();
+  return platform::console_read_key();
 }
 
 }  // namespace pc

@@ -9,9 +9,10 @@
 namespace pc::detail {
 
 // The first megabyte of the real-mode address space (plus the 64 KB above it), so that
-// every segment:offset pair has a home. The adapter's windows are mapped into it.
+// every segment:offset pair has a home.
 constexpr uint32_t real_size = 0x110000;
-uint8_t* real_base();
+// The byte of an adapter window at a real-mode address, or null where no window lies.
+uint8_t* window_byte(uint32_t linear);
 
 constexpr uint16_t rom_seg = 0xC000;     // video BIOS tables: the VESA mode list
 constexpr uint16_t sysrom_seg = 0xF000;  // system BIOS tables: the configuration table

@@ -1,11 +1,10 @@
 // Boot, the interrupt vectors, safe points and the delivery of timer ticks, scan codes and
 // mouse events; the BIOS timer, system configuration and the mouse driver.
-#include <sys/mman.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "pc/internal.h"
 
@@ -21,7 +20,7 @@ struct MouseEvent {
 struct State {
   Config config;
   Host* host = nullptr;
-  uint8_t* real = nullptr;
+  std::vector<uint8_t> real = std::vector<uint8_t>(detail::real_size);
   IntVector vectors[256] = {};
   uint64_t ticks_delivered = 0;
   std::deque<uint8_t> scan_codes;
@@ -76,9 +75,6 @@ void dos_critical_default(Regs& r) {
 }  // namespace
 
 namespace detail {
-uint8_t* real_base() {
-  return st().real;
-}
 const Config& config() {
   return st().config;
 }
@@ -90,14 +86,6 @@ void boot(const Config& config, Host* h) {
   State& s = *state;
   s.config = config;
   s.host = h;
-  void* real =
-      mmap(nullptr, detail::real_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (real == MAP_FAILED) {
-    std::perror("pc: cannot reserve real-mode memory");
-    std::abort();
-  }
-  s.real = static_cast<uint8_t*>(real);
-
   s.vectors[0x1C] = bios_timer_tick;
   s.vectors[0x15] = bios_int15;
   s.vectors[0x24] = dos_critical_default;
@@ -119,7 +107,6 @@ void teardown() {
   detail::video_teardown();
   detail::dos_teardown();
   detail::heap_teardown();
-  munmap(state->real, detail::real_size);
   delete state;
   state = nullptr;
 }
@@ -128,8 +115,11 @@ Host* host() {
   return st().host;
 }
 
+// The adapter decodes its windows' ranges; the rest is plain memory.
 uint8_t* real_ptr(uint16_t segment, uint16_t offset) {
-  return st().real + (uint32_t(segment) << 4) + offset;
+  const uint32_t linear = (uint32_t(segment) << 4) + offset;
+  if (uint8_t* w = detail::window_byte(linear)) return w;
+  return st().real.data() + linear;
 }
 
 // ---------------------------------------------------------------------------------------

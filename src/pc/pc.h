@@ -66,7 +66,7 @@ struct Config {
 class Host;
 // A fresh machine: text mode 03h, default vectors, empty heap, black DAC.
 void boot(const Config& config, Host* host);
-// Takes the machine down: unmaps the windows, closes open files, frees the far heap.
+// Takes the machine down: closes open files, frees the far heap and the memory.
 void teardown();
 Host* host();
 
@@ -243,12 +243,16 @@ uint16_t vbe_mode_info(uint16_t mode, uint8_t buf[256]);  // 4F01h
 uint16_t vbe_set_mode(uint16_t mode);                     // 4F02h
 uint16_t vbe_current_mode(uint16_t* mode);                // 4F03h
 void vbe_set_window(uint8_t window, uint16_t position);   // 4F05h, sub-function 0
+// The window's first byte as it stands now: video memory + position x granularity. It
+// changes with every move of the window (null when the mode has no such window).
+uint8_t* vbe_window_address(uint8_t window);
 // For tests: a window's position and the number of 4F05h calls since boot.
 uint16_t vbe_window_position(uint8_t window);
 uint32_t vbe_window_moves();
 
 // A real-mode address: the adapter's windows (their segments as 4F01h reports them, and
-// A000h in mode 13h) and the tables of the BIOS (such as the VESA mode list).
+// A000h in mode 13h) and the tables of the BIOS (such as the VESA mode list). A window's
+// bytes are those of its current position: a pointer into it is good until it moves.
 uint8_t* real_ptr(uint16_t segment, uint16_t offset);
 
 // I/O ports: the DAC at 3C7h (read index), 3C8h (write index), 3C9h (data, 6 bits).

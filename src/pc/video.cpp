@@ -1,11 +1,7 @@
 // The display adapter: video memory seen through windows A and B, BIOS mode 13h, the
 // VESA BIOS, the display combination, ROM fonts and the colour DAC.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "pc/internal.h"
 
@@ -20,18 +16,22 @@ constexpr uint32_t window_max = 64u << 10;
 constexpr uint16_t mode_list_off = 0x0100;
 constexpr uint16_t oem_string_off = 0x0000;
 
+// A window shows video memory from position x granularity on: its current host address
+// is taken afresh at every move, so that a move costs a function call.
 struct Window {
   bool exists = false;
   uint16_t seg = 0;
   uint32_t size = 0;
   uint32_t granularity = 0;  // bytes
   uint16_t position = 0;
+  uint8_t* at = nullptr;  // the window's first byte
 };
 
 struct Video {
-  int memfd = -1;
-  uint8_t* linear = nullptr;  // all of video memory, for the host's picture
-  uint16_t mode = 0x03;       // BIOS or VESA mode number
+  std::vector<uint8_t> memory = std::vector<uint8_t>(vram_total);
+  // What a window beyond the memory shows: bytes that do not last.
+  std::vector<uint8_t> nowhere = std::vector<uint8_t>(window_max);
+  uint16_t mode = 0x03;  // BIOS or VESA mode number
   bool graphics = false;
   uint16_t width = 0, height = 0;
   uint32_t pitch = 0;
@@ -47,48 +47,24 @@ struct Video {
 
 Video* video = nullptr;
 
-bool page_aligned(uint32_t n) {
-  return n % uint32_t(sysconf(_SC_PAGESIZE)) == 0;
-}
-
-// Plain memory under a window's range again (the window no longer shows video memory).
-void unmap_window(const Window& w) {
-  if (!w.exists) return;
-  mmap(detail::real_base() + (uint32_t(w.seg) << 4), w.size, PROT_READ | PROT_WRITE,
-       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-}
-
-void map_window(const Window& w) {
-  if (!w.exists) return;
-  uint8_t* at = detail::real_base() + (uint32_t(w.seg) << 4);
+void place(Window& w) {
   uint64_t from = uint64_t(w.position) * w.granularity;
-  void* got;
   if (from + w.size <= vram_total) {
-    got = mmap(at, w.size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED | MAP_POPULATE,
-               video->memfd, off_t(from));
-  } else {  // beyond the memory: the window shows nothing that lasts
-    got = mmap(at, w.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    w.at = video->memory.data() + from;
+  } else {
+    std::memset(video->nowhere.data(), 0, window_max);
+    w.at = video->nowhere.data();
   }
-  if (got == MAP_FAILED) {
-    std::perror("pc: cannot map an adapter window");
-    std::abort();
-  }
-}
-
-void set_windows(const Window& a, const Window& b) {
-  unmap_window(video->win[0]);
-  unmap_window(video->win[1]);
-  video->win[0] = a;
-  video->win[1] = b;
-  map_window(a);
-  map_window(b);
 }
 
 void enter_mode(uint16_t number, bool graphics, uint16_t width, uint16_t height, uint32_t pitch,
                 Window a, Window b) {
   Video& v = *video;
-  std::memset(v.linear, 0, vram_total);
-  set_windows(a, b);
+  std::memset(v.memory.data(), 0, vram_total);
+  v.win[0] = a;
+  v.win[1] = b;
+  for (Window& w : v.win)
+    if (w.exists) place(w);
   v.mode = number;
   v.graphics = graphics;
   v.width = width;
@@ -184,17 +160,6 @@ namespace detail {
 
 void video_boot() {
   video = new Video;
-  video->memfd = memfd_create("tavo-vram", MFD_CLOEXEC);
-  if (video->memfd < 0 || ftruncate(video->memfd, vram_total) != 0) {
-    std::perror("pc: cannot create video memory");
-    std::abort();
-  }
-  void* linear = mmap(nullptr, vram_total, PROT_READ | PROT_WRITE, MAP_SHARED, video->memfd, 0);
-  if (linear == MAP_FAILED) {
-    std::perror("pc: cannot map video memory");
-    std::abort();
-  }
-  video->linear = static_cast<uint8_t*>(linear);
 
   // The VESA BIOS's tables in the video ROM.
   const char oem[] = "PC VIDEO ADAPTER";
@@ -209,11 +174,16 @@ void video_boot() {
   bios_set_mode(0x03);
 }
 
+uint8_t* window_byte(uint32_t linear) {
+  if (!video) return nullptr;
+  for (const Window& w : video->win) {
+    const uint32_t base = uint32_t(w.seg) << 4;
+    if (w.exists && linear >= base && linear - base < w.size) return w.at + (linear - base);
+  }
+  return nullptr;
+}
+
 void video_teardown() {
-  if (!video) return;
-  munmap(video->linear, vram_total);
-  close(video->memfd);
-  // The window ranges go with the real-mode memory.
   delete video;
   video = nullptr;
 }
@@ -231,7 +201,7 @@ bool bios_display_combination(uint8_t* active_code) {
 void bios_set_mode(uint8_t mode) {
   mode &= 0x7F;
   if (mode == 0x13) {
-    Window a{true, 0xA000, window_max, window_max, 0};
+    Window a{true, 0xA000, window_max, window_max, 0, nullptr};
     enter_mode(0x13, true, 320, 200, 320, a, Window{});
   } else {
     enter_mode(mode, false, 0, 0, 0, Window{}, Window{});
@@ -302,20 +272,17 @@ uint16_t vbe_set_mode(uint16_t mode) {
   }
   const VesaMode* m = find_vesa(number);
   if (!m || m->bpp != 8 || m->planes != 1 || m->memory_model != 4) return vbe_failed;
-  // The windows are modelled by page mappings; other sizes are refused.
   uint32_t gran = uint32_t(m->granularity_kb) << 10;
   uint32_t size = uint32_t(m->window_kb) << 10;
-  if (size == 0 || size > window_max || !page_aligned(size) || !page_aligned(gran))
-    return vbe_failed;
+  if (size == 0 || size > window_max || gran == 0) return vbe_failed;
   if (uint64_t(m->pitch) * m->height > vram_size) return vbe_failed;
   Window w[2];
   const uint8_t attr[2] = {m->win_a_attr, m->win_b_attr};
   const uint16_t seg[2] = {m->win_a_seg, m->win_b_seg};
   for (int i = 0; i < 2; ++i) {
     if (!(attr[i] & 1)) continue;
-    if (!page_aligned(uint32_t(seg[i]) << 4) || (uint32_t(seg[i]) << 4) + size > detail::real_size)
-      return vbe_failed;
-    w[i] = Window{true, seg[i], size, gran, 0};
+    if ((uint32_t(seg[i]) << 4) + size > detail::real_size) return vbe_failed;
+    w[i] = Window{true, seg[i], size, gran, 0, nullptr};
   }
   enter_mode(number, true, m->width, m->height, m->pitch, w[0], w[1]);
   return vbe_ok;
@@ -331,9 +298,13 @@ void vbe_set_window(uint8_t window, uint16_t position) {
   if (!vesa() || window > 1) return;
   ++video->window_moves;
   Window& w = video->win[window];
-  if (!w.exists || video->mode < 0x100 || w.position == position) return;
+  if (!w.exists || video->mode < 0x100) return;
   w.position = position;
-  map_window(w);
+  place(w);
+}
+
+uint8_t* vbe_window_address(uint8_t window) {
+  return window > 1 ? nullptr : video->win[window].at;
 }
 
 uint16_t vbe_window_position(uint8_t window) {
@@ -348,7 +319,7 @@ uint32_t vbe_window_moves() {
 
 Screen screen() {
   const Video& v = *video;
-  return Screen{v.graphics, v.width, v.height, v.pitch, v.linear};
+  return Screen{v.graphics, v.width, v.height, v.pitch, v.memory.data()};
 }
 
 void dac_read_all(uint8_t rgb6[768]) {

@@ -4,9 +4,10 @@
 # status 2, one "ERROR:" message of the failing step and "SORRY: Could not start TAVO!".
 # Every step that allocates must be met once, and the runs after the last allocation of
 # the start-up start normally.
-# Usage: fail_alloc.sh TAVO WORK
+# Usage: fail_alloc.sh WORK TAVO... (the program's command)
 set -u
-tavo=$1 work=$2
+work=$1
+tavo=("${@:2}")
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 printf 'key x\nwait 2\nkey q\n' > quit.tavo
 printf '\n' > normal.txt
@@ -16,7 +17,7 @@ messages=("Graphics mode not available" "Graphics font information not available
 declare -A seen
 failures="" last_failing=0
 for n in $(seq 1 200); do
-  "$tavo" --headless --script=quit.tavo --fail-alloc=$n > out.txt 2> err.txt
+  "${tavo[@]}" --headless --script=quit.tavo --fail-alloc=$n > out.txt 2> err.txt
   rc=$?
   if [ $rc -eq 0 ] && cmp -s out.txt normal.txt; then
     [ $((n - last_failing)) -gt 30 ] && [ $last_failing -gt 0 ] && break

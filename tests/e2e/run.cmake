@@ -1,7 +1,8 @@
 # Runs one end-to-end script (see CMakeLists.txt here for its "#! KEY: VALUE" lines).
-# -DTAVO= program, -DPROBE= png_probe, -DSCRIPT= the .tavo file, -DSOURCE= tests/e2e,
+# -DTAVO= program (a command whose words are separated by |), -DPROBE= png_probe, -DSCRIPT= the .tavo file, -DSOURCE= tests/e2e,
 # -DWORK= the directory of the run, -DSCORES= score_file.
 cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" TAVO "${TAVO}")
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(STRINGS ${SCRIPT} lines REGEX "^#! [a-z-]+:")

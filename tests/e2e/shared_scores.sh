@@ -4,9 +4,10 @@
 # loop and they all go for the file when it is let go. The waits after the name outlast
 # the retries, so that no key reaches the menu, which empties the key queue. No qualifying entry may be lost,
 # the file stays 1701 bytes and every table stays in falling order.
-# Usage: shared_scores.sh TAVO SCORE_FILE_TOOL WORK
+# Usage: shared_scores.sh SCORE_FILE_TOOL WORK TAVO... (the program's command)
 set -u
-tavo=$1 tool=$2 work=$3
+tool=$1 work=$2
+tavo=("${@:3}")
 copies=6
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
@@ -33,12 +34,19 @@ key q
 SCRIPT
 done
 
-flock -x TAVO1316.SCO -c "sleep 2" &
+# Held both ways the program may hold it: a file lock (native builds) and a lock file that
+# names a live process (WebAssembly under node).
+(
+  set -o noclobber
+  echo "$BASHPID" > TAVO1316.SCO.lck || exit 1
+  flock -x TAVO1316.SCO -c "sleep 2"
+  rm -f TAVO1316.SCO.lck
+) &
 holder=$!
 sleep 0.2
 pids=()
 for i in $(seq 1 $copies); do
-  "$tavo" --headless --script=copy$i.tavo > out$i.txt 2> err$i.txt &
+  "${tavo[@]}" --headless --script=copy$i.tavo > out$i.txt 2> err$i.txt &
   pids+=($!)
 done
 failures=""
@@ -48,6 +56,8 @@ for i in $(seq 1 $copies); do
   [ $rc -eq 0 ] || failures+="copy $i ended with status $rc: $(cat out$i.txt err$i.txt)"$'\n'
 done
 wait $holder
+leftover=$(ls | grep '\.lck' || true)
+[ -z "$leftover" ] || failures+="lock files left behind: $leftover"$'\n'
 
 "$tool" show TAVO1316.SCO 208 > table.txt
 for i in $(seq 1 $copies); do

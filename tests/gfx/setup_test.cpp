@@ -252,6 +252,25 @@ TEST_F(GfxSetup, ReadAndWriteWindowsMoveIndependently) {
   EXPECT_EQ(gfx_rd_win_seg[5], 77);
 }
 
+// The windows' addresses are taken after each move: a row written with the write window at
+// a wrong position lands in another row, and at one position both windows reach one byte.
+TEST_F(GfxSetup, WindowAddressesFollowTheirPositions) {
+  start(1024, 768);
+  ASSERT_EQ(gfx_block_list[64], 16);
+  ASSERT_EQ(gfx_offset_list[64], 0);
+  gfx_set_wr_blk_num(15);  // row 64 needs 16: offset 0 at 15 is row 60
+  gfx_wr_win_seg[gfx_offset_list[64] + 3] = 91;
+  EXPECT_EQ(vram(3, 60), 91);
+  EXPECT_EQ(vram(3, 64), 0);
+  gfx_set_wr_blk_num(16);
+  gfx_wr_win_seg[gfx_offset_list[64] + 3] = 92;
+  EXPECT_EQ(vram(3, 64), 92);
+  gfx_set_rd_blk_num(16);
+  EXPECT_EQ(gfx_rd_win_seg[3], 92);
+  gfx_wr_win_seg[4] = 93;  // the read window sees the write at once
+  EXPECT_EQ(gfx_rd_win_seg[4], 93);
+}
+
 // Reads go through A when A reads and B writes, otherwise through B; drawing works both ways.
 TEST_F(GfxSetup, WindowsAreChosenByTheirAttributes) {
   const struct {

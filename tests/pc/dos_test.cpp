@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/platform.h"
 #include "support/machine.h"
 
 namespace {
@@ -86,6 +87,34 @@ TEST_F(Files, ExclusiveOpenRefusesEveryOtherOpener) {
   EXPECT_EQ(in_child(other), 0);
   EXPECT_TRUE(pc::dos_close(h));
   EXPECT_FALSE(pc::dos_close(h)) << "closed twice";
+}
+
+// The platform unit says why an open failed, for whoever records or reports it.
+TEST_F(Files, PlatformSaysWhyAnOpenFailed) {
+  namespace pf = pc::platform;
+  int h = pf::open("W.SCO", pf::Open::create_new);
+  ASSERT_GE(h, 0);
+  const struct {
+    const char* name;
+    pf::Open how;
+    pf::Error why;
+  } cases[] = {{"W.SCO", pf::Open::create_new, pf::Error::exists},
+               {"W.SCO", pf::Open::update, pf::Error::held},
+               {"W.SCO", pf::Open::read, pf::Error::held},
+               {"W.SCO", pf::Open::create, pf::Error::held},
+               {"NONE.SCO", pf::Open::update, pf::Error::not_found},
+               {"NONE.SCO", pf::Open::read, pf::Error::not_found}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(pf::open(c.name, c.how), -1) << c.name << " " << int(c.how);
+    EXPECT_EQ(pf::last_error(), c.why) << c.name << " " << int(c.how);
+  }
+  ASSERT_EQ(pf::write(h, "abc", 3), 3);
+  ASSERT_TRUE(pf::close(h));
+  h = pf::open("W.SCO", pf::Open::create);
+  ASSERT_GE(h, 0);
+  char buf[4];
+  EXPECT_EQ(pf::read(h, buf, 4), 0) << "create empties the file";
+  EXPECT_TRUE(pf::close(h));
 }
 
 TEST_F(Files, ReadWriteSeekDeleteAndAttributes) {

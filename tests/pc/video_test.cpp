@@ -54,6 +54,35 @@ TEST(Windows, TwoWindowsAtOnePositionAlias) {
   EXPECT_EQ(pc::real_ptr(0xA000, 4096 + 100)[0], 9);
 }
 
+// The window's address follows each move: a write through a window at the wrong position
+// changes the bytes of that position and leaves those meant untouched; the read and the
+// write window at one position are the same bytes.
+TEST(Windows, AddressFollowsEveryMove) {
+  test::Machine m;
+  ASSERT_EQ(pc::vbe_set_mode(0x107), pc::vbe_ok);  // 1280 bytes a row, 4 KB granules
+  const uint8_t* vram = pc::screen().pixels;
+  pc::vbe_set_window(1, 16);
+  uint8_t* right = pc::vbe_window_address(1);
+  EXPECT_EQ(right, vram + 16 * 4096);
+  pc::vbe_set_window(1, 17);  // one granule too far
+  pc::vbe_window_address(1)[100] = 0xAB;
+  EXPECT_EQ(vram[17 * 4096 + 100], 0xAB);
+  EXPECT_EQ(vram[16 * 4096 + 100], 0) << "the byte meant stays as it was";
+  for (uint16_t p : {0, 17, 1000}) {
+    pc::vbe_set_window(0, p);
+    pc::vbe_set_window(1, p);
+    EXPECT_EQ(pc::vbe_window_address(0), pc::vbe_window_address(1)) << "position " << p;
+    pc::vbe_window_address(1)[7] = uint8_t(p + 1);
+    EXPECT_EQ(pc::vbe_window_address(0)[7], uint8_t(p + 1)) << "position " << p;
+  }
+  // Beyond video memory a window shows bytes that do not last and touch nothing real.
+  pc::vbe_set_window(1, 0xFFFF);
+  pc::vbe_window_address(1)[0] = 1;
+  pc::vbe_set_window(1, 0xFFFF);
+  EXPECT_EQ(pc::vbe_window_address(1)[0], 0);
+  EXPECT_EQ(pc::vbe_window_address(2), nullptr);
+}
+
 TEST(Windows, ModeSetClearsMemoryAndResetsWindows) {
   test::Machine m;
   ASSERT_EQ(pc::vbe_set_mode(0x101), pc::vbe_ok);
@@ -189,7 +218,9 @@ TEST(VesaBios, ParseCardNames) {
   EXPECT_FALSE(pc::parse_card("vga", &card));
 }
 
-TEST(VesaBios, CustomProfileWithOddGranularityIsRefusedBySetMode) {
+// Windows are the adapter's own mapping, so any granularity works, also one that is no
+// multiple of a host memory page.
+TEST(VesaBios, CustomProfileWithOddGranularityPlacesWindowsByIt) {
   pc::Config c;
   pc::VesaMode odd = c.card.modes[0];
   odd.number = 0x130;
@@ -197,7 +228,10 @@ TEST(VesaBios, CustomProfileWithOddGranularityIsRefusedBySetMode) {
   c.card.modes = {odd};
   test::Machine m(c);
   EXPECT_EQ(mode_list(), std::vector<uint16_t>{0x130});
-  EXPECT_NE(pc::vbe_set_mode(0x130), pc::vbe_ok);
+  ASSERT_EQ(pc::vbe_set_mode(0x130), pc::vbe_ok);
+  pc::vbe_set_window(1, 3);
+  pc::real_ptr(0xB000, 1)[0] = 0x77;
+  EXPECT_EQ(pc::screen().pixels[3 * 2048 + 1], 0x77);
 }
 
 TEST(Dac, BurstLoadsEntriesInOrderAndKeepsSixBits) {

@@ -1,10 +1,9 @@
 #include "host/headless/headless.h"
 
-#include <time.h>
-
 #include <cstdio>
 
 #include "host/png.h"
+#include "pc/platform.h"
 
 namespace host {
 namespace {
@@ -84,9 +83,7 @@ void HeadlessHost::halt(bool for_key) {
 }
 
 void HeadlessHost::delay(unsigned ms) {
-  timespec t{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0) {
-  }
+  pc::platform::sleep_ms(ms);
   advance(uint64_t(ms) * units_per_ms);
 }
 

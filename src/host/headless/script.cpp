@@ -116,7 +116,8 @@ class Parser {
       pressed_.erase(b);
   }
   static int button_name(const std::string& s) { return s == "left" ? 0 : s == "right" ? 1 : -1; }
-  static bool number(const std::string& s, long lo, long hi, long* out);
+  // 64-bit, so that every tick count fits also where long has 32 bits.
+  static bool number(const std::string& s, int64_t lo, int64_t hi, int64_t* out);
 
   Script& script_;
   std::string& error_;
@@ -125,11 +126,11 @@ class Parser {
   std::set<int> pressed_;       // mouse buttons pressed by `press`
 };
 
-bool Parser::number(const std::string& s, long lo, long hi, long* out) {
+bool Parser::number(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
   if (s.empty()) return false;
   char* end;
   errno = 0;
-  long v = std::strtol(s.c_str(), &end, 10);
+  long long v = std::strtoll(s.c_str(), &end, 10);
   if (*end || errno || v < lo || v > hi) return false;
   *out = v;
   return true;
@@ -160,7 +161,7 @@ bool Parser::line(int number_, const std::string& raw) {
   args.erase(args.begin());
 
   if (verb == "wait") {
-    long n;
+    int64_t n;
     if (args.size() != 1 || !number(args[0], 0, UINT32_MAX, &n))
       return fail("wait: expected a number of ticks");
     Command c(Command::wait, line_);
@@ -197,7 +198,7 @@ bool Parser::line(int number_, const std::string& raw) {
     button(b, true);
     if (verb == "click") button(b, false);
   } else if (verb == "mouse") {
-    long dx, dy;
+    int64_t dx, dy;
     if (args.size() != 2 || !number(args[0], INT16_MIN, INT16_MAX, &dx) ||
         !number(args[1], INT16_MIN, INT16_MAX, &dy))
       return fail("mouse: expected DX DY in mickeys");

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "host/png.h"
 #include "host/sdl/scale.h"
+#include "pc/platform.h"
 
 #ifdef TAVO_HAVE_X11
 #include <X11/Xlib.h>
@@ -102,14 +102,7 @@ uint64_t SdlHost::ticks() {
 }
 
 uint32_t SdlHost::time_of_day() {
-  using namespace std::chrono;
-  auto now = system_clock::now();
-  std::time_t t = system_clock::to_time_t(now);
-  std::tm local;
-  localtime_r(&t, &local);
-  auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return ticks_of_day(
-      uint32_t((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 + ms));
+  return ticks_of_day(pc::platform::local_ms_of_day());
 }
 
 // ---------------------------------------------------------------------------------------
