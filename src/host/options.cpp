@@ -74,10 +74,10 @@ const Option options[] = {
      [](const char* v, Options* o) {
        return number_into(v, HeadlessHost::ticks_per_day - 1, &o->headless_options.clock);
      }},
-    {"--console", "stdin|keyboard", "headless: console input from stdin or the script's keys",
+    {"--console", "stdin|keyboard", "console input (default: the window's keys; headless: stdin)",
      [](const char* v, Options* o) {
-       o->headless_options.keyboard_console = std::strcmp(v, "keyboard") == 0;
-       return o->headless_options.keyboard_console || std::strcmp(v, "stdin") == 0;
+       o->console = v;
+       return o->console == "stdin" || o->console == "keyboard";
      }},
     {"--card", "svga|novesa|gran64k|winaonly|novga", "the display adapter (default svga)",
      [](const char* v, Options* o) {
@@ -151,6 +151,7 @@ bool parse_options(int argc, char** argv, Options* o, std::vector<char*>* rest,
       return false;
     }
   }
+  o->config.keyboard_console = o->console.empty() ? !o->headless : o->console == "keyboard";
   return true;
 }
 

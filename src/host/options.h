@@ -15,6 +15,7 @@ struct Options {
   std::string script;  // --script=FILE
   int scale = 0;       // --scale=N: the window's first size; 0 fits the desktop
   bool fullscreen = false;
+  std::string console;  // --console: "stdin" or "keyboard"; empty: the host's own
   HeadlessOptions headless_options;
   pc::Config config;
 };

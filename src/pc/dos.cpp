@@ -142,7 +142,7 @@ void dos_console_write(const char* s) {
 }
 
 int dos_getch() {
-  return host()->console_getch();
+  return detail::config().keyboard_console ? keyboard_getch() : host()->console_getch();
 }
 
 void dos_delay(unsigned ms) {

@@ -58,6 +58,9 @@ struct Config {
   bool mouse = true;          // a mouse driver on INT 33h
   bool kbd_intercept = true;  // INT 15h C0h reports the keyboard intercept
   int fail_alloc = 0;         // the n-th far-heap allocation fails (0: none)
+  // Console input from the keyboard (the BIOS buffer, fed by scan codes) instead of the
+  // host's terminal.
+  bool keyboard_console = false;
 };
 
 class Host;
@@ -90,8 +93,8 @@ class Host {
   // output (the terminal, else stderr).
   virtual void write_stdout(const char* s, size_t n);
   virtual void write_console(const char* s, size_t n);
-  // Console input: one key without echo, -1 when the console has no more input. The
-  // terminal's by default; a host with a keyboard answers with keyboard_getch().
+  // Console input from the terminal, unless the machine takes it from the keyboard: one
+  // key without echo, -1 when the console has no more input.
   virtual int console_getch();
   // The program has ended (after its last safe point); the machine is still up, so what
   // it shows can still be read.
@@ -165,7 +168,7 @@ void dos_version(uint8_t* major, uint8_t* minor);
 void dos_write(const char* s);  // standard output
 int dos_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void dos_console_write(const char* s);  // direct console output
-int dos_getch();                        // see Host::console_getch
+int dos_getch();                        // keyboard_getch() or Host::console_getch()
 // One edited line of at most max characters from the console: printable keys are stored
 // and echoed, backspace and the left arrow (0 then 4Bh from the keyboard, ESC [ D from a
 // terminal) take the last one back, Enter ends it; stored in buf with a 0 after it (buf

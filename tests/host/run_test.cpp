@@ -205,9 +205,30 @@ TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
   EXPECT_EQ(o.config.fail_alloc, 7);
   EXPECT_EQ(o.scale, 3);
   EXPECT_TRUE(o.fullscreen);
-  EXPECT_TRUE(o.headless_options.keyboard_console);
+  EXPECT_TRUE(o.config.keyboard_console);
   EXPECT_TRUE(o.version);
   EXPECT_FALSE(o.help);
+}
+
+TEST(Options, ConsoleInputIsTheHostsOwnUnlessChosen) {
+  const struct {
+    std::vector<std::string> args;
+    bool keyboard;
+  } cases[] = {{{}, true},
+               {{"--headless"}, false},
+               {{"--console=stdin"}, false},
+               {{"--headless", "--console=keyboard"}, true}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "tavo");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    host::Options o;
+    std::vector<char*> rest;
+    std::string error;
+    ASSERT_TRUE(host::parse_options(int(argv.size()), argv.data(), &o, &rest, &error)) << error;
+    EXPECT_EQ(o.config.keyboard_console, c.keyboard) << args.size();
+  }
 }
 
 TEST(Options, UnknownAndBadOptionsAreRefused) {

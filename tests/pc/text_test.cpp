@@ -2,6 +2,7 @@
 // BIOS and console input typed through scan codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -229,8 +230,10 @@ TEST(KeyboardBios, FullBufferDropsAndAnInterceptTakesKeysFirst) {
 // A line typed on the keyboard: echoed on the text screen and to standard output, edited by
 // backspace and the left arrow; Escape alone is not an edit.
 TEST(KeyboardConsole, LineTypedThroughScanCodes) {
-  test::Machine m({}, "type 12x\nkey backspace\nkey left\nkey escape\ntype 7\nkey enter\nkey f1");
-  m.use_keyboard_console();
+  pc::Config config;
+  config.keyboard_console = true;
+  test::Machine m(config,
+                  "type 12x\nkey backspace\nkey left\nkey escape\ntype 7\nkey enter\nkey f1");
   pc::dos_write("Enter mode number to use: ");
   char line[10];
   EXPECT_EQ(pc::dos_read_line(line, 9), 2);

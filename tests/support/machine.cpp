@@ -20,14 +20,12 @@ class CaptureHost : public host::HeadlessHost {
   void write_console(const char* s, size_t n) override { console.append(s, n); }
 
   int console_getch() override {
-    if (keyboard) return pc::keyboard_getch();
     if (in_pos >= in.size()) return -1;
     return static_cast<unsigned char>(in[in_pos++]);
   }
 
   std::string out, console, in;
   size_t in_pos = 0;
-  bool keyboard = false;
 };
 
 // The process's own empty working directory, removed when the process ends.
@@ -86,11 +84,6 @@ uint64_t Machine::ticks() const {
 void Machine::set_console_input(std::string text) {
   impl_->host.in = std::move(text);
   impl_->host.in_pos = 0;
-  impl_->host.keyboard = false;
-}
-
-void Machine::use_keyboard_console() {
-  impl_->host.keyboard = true;
 }
 
 }  // namespace test

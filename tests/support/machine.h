@@ -29,8 +29,6 @@ class Machine {
   // Keys for dos_getch and dos_read_line, one character each: "\b" erases, "\x1b[D" is
   // the left arrow, "\n" is Enter. Lines read are echoed into stdout_text().
   void set_console_input(std::string text);
-  // Console input from the keyboard instead: the script's keys through the BIOS buffer.
-  void use_keyboard_console();
 
  private:
   struct Impl;

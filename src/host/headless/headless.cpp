@@ -87,10 +87,6 @@ void HeadlessHost::delay(unsigned ms) {
   advance(uint64_t(ms) * units_per_ms);
 }
 
-int HeadlessHost::console_getch() {
-  return options_.keyboard_console ? pc::keyboard_getch() : Host::console_getch();
-}
-
 void HeadlessHost::write_console(const char* s, size_t n) {
   std::fwrite(s, 1, n, stderr);
   std::fflush(stderr);

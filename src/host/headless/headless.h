@@ -10,15 +10,14 @@
 namespace host {
 
 struct HeadlessOptions {
-  uint64_t max_ticks = 1000000;   // a run whose virtual time passes this ends with status 4
-  uint32_t clock = 0;             // ticks since midnight at boot
-  bool keyboard_console = false;  // console input from the script's keys, not stdin
+  uint64_t max_ticks = 1000000;  // a run whose virtual time passes this ends with status 4
+  uint32_t clock = 0;            // ticks since midnight at boot
 };
 
 // Virtual time moves only when the program halts or delays: a halt jumps to the next tick.
 // Script commands run at safe points until a `wait` holds the rest back. Standard output
-// goes to stdout, console output to stderr, console input comes from stdin (or from the
-// keyboard). Snapshots show the text screen in a text mode.
+// goes to stdout, console output to stderr, console input comes from stdin (unless the
+// machine takes it from the keyboard). Snapshots show the text screen in a text mode.
 class HeadlessHost : public pc::Host {
  public:
   static constexpr uint32_t ticks_per_day = 1573040;
@@ -30,7 +29,6 @@ class HeadlessHost : public pc::Host {
   void pump() override;
   void halt(bool for_key) override;
   void delay(unsigned ms) override;
-  int console_getch() override;
   void write_console(const char* s, size_t n) override;
 
   bool script_done();  // every command run and no wait pending

@@ -298,10 +298,6 @@ void SdlHost::want_redraw() {
   frame_waiting_ = true;
 }
 
-int SdlHost::console_getch() {
-  return pc::keyboard_getch();
-}
-
 bool SdlHost::window_wanted(const pc::Screen& s) const {
   return shown_ || s.graphics || text_wanted_;
 }

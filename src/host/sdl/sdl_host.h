@@ -37,8 +37,6 @@ class SdlHost : public pc::Host {
   void halt(bool for_key) override;
   void delay(unsigned ms) override;
   void present() override;
-  // Console input from the window's keys.
-  int console_getch() override;
   // A message left on the text screen stays in the window until a key, a click or the
   // window's close; a window closed by the player, or a blank text screen, goes at once.
   void ended() override;

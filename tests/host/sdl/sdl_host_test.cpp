@@ -42,7 +42,9 @@ class SdlHostTest : public testing::Test {
     std::string error;
     host_ = sdlhost::SdlHost::open(options, &error);
     ASSERT_TRUE(host_) << error;
-    pc::boot(pc::Config{}, host_.get());
+    pc::Config config;
+    config.keyboard_console = true;  // as the program runs the window
+    pc::boot(config, host_.get());
     bios_int15_ = pc::dos_get_vector(0x15);
     scan_codes.clear();
     mouse_events.clear();
