@@ -1,7 +1,7 @@
 // What the browser tests share: Debian's chromium driven by playwright-core, the page
 // served by a small static server (or opened from disk), and readers of what it shows.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
@@ -167,4 +167,35 @@ export function table(bytes, level, speed) {
     out.push({ name: b.toString('latin1', 0, 10), score: b.readInt32LE(11), blocks: b.readInt16LE(15), seconds: b.readInt16LE(17), board: b.readInt16LE(19) });
   }
   return out;
+}
+
+// The CPU time in seconds of every process whose command line names the profile.
+function processSeconds(profile) {
+  const hz = 100;  // USER_HZ of /proc/PID/stat
+  let ticks = 0;
+  for (const pid of readdirSync('/proc').filter(d => /^\d+$/.test(d))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(profile)) continue;
+      const fields = readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
+    } catch {
+      // the process is gone
+    }
+  }
+  return ticks / hz;
+}
+
+// The CPU the page costs over the next seconds, in percent of a core: as Chromium counts
+// it (the page's main-thread task time, the DevTools protocol's TaskDuration) and as the
+// system counts it (the CPU time of all the browser's processes).
+export async function cpuShare(page, profile, seconds) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find(m => m.name === 'TaskDuration').value;
+  const t0 = await task(), p0 = processSeconds(profile), w0 = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const t1 = await task(), p1 = processSeconds(profile), w1 = Date.now();
+  const wall = (w1 - w0) / 1000;
+  await cdp.detach();
+  return { task: 100 * (t1 - t0) / wall, processes: 100 * (p1 - p0) / wall, wall };
 }

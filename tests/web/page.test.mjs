@@ -1,7 +1,7 @@
 // The web page in a real browser: picture, keys, mouse, stored scores, locks between pages.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { fileUrl, keys, launch, open, picture, pictureSize, pixel, serve, storedFile, table,
+import { cpuShare, fileUrl, keys, launch, open, picture, pictureSize, pixel, serve, storedFile, table,
          waitFor, waitPixel } from './lib.mjs';
 
 const grey = '797979', red = 'A21414';
@@ -241,8 +241,8 @@ describe('the page', () => {
     }
   });
 
-  test('idles at the menu: no frames drawn, and one wake a tick at most', async () => {
-    const { context, close } = await launch();
+  test('idles at the menu: no frames drawn, one wake a tick at most, at most 2% of a core', async t => {
+    const { context, close, profile } = await launch();
     try {
       const page = await open(context, server.url);
       await menu(page);
@@ -253,6 +253,11 @@ describe('the page', () => {
       assert.equal(after[0], before[0], 'frames drawn at the idle menu');
       // 18.2 ticks a second: about 36 waits in 2 s, and a busy loop would make thousands.
       assert.ok(after[1] - before[1] <= 45, `${after[1] - before[1]} waits in 2 s`);
+      // What the page costs there over 10 s, as Chromium counts its main thread's tasks.
+      const cpu = await cpuShare(page, profile, 10);
+      t.diagnostic(`the page at the menu: ${cpu.task.toFixed(2)}% of a core (main thread), ` +
+                  `${cpu.processes.toFixed(2)}% (all browser processes), over ${cpu.wall.toFixed(1)} s`);
+      assert.ok(cpu.task <= 2, `${cpu.task.toFixed(2)}% of a core`);
     } finally {
       await close();
     }
