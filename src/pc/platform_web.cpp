@@ -6,13 +6,14 @@
 // tried (ifAvailable), never waited for: a file held by another page fails to open, as
 // another opener's hold makes an open fail on any other platform.
 //
-// Each open first brings the file's stored record into the page (whether or not the hold
-// is had, so that the page sees whether the file exists; a file held by another page
-// exists), and each close of a file opened
-// for writing stores it back before the hold ends; a new file is stored at once, so that
-// its name is taken for every page from its creation on. Records are per file, not one
-// snapshot of the folder, so that no page ever undoes another page's change to another
-// file. The waits on the locks and the database suspend the program (Asyncify).
+// Each open first brings the file's stored record into the page, whether or not the hold
+// is had, so that the page sees whether the file exists (a file held by another page
+// exists). Each close of a file opened for writing stores it back before the hold ends; a
+// new file is stored at once, so that its name is taken for every page from its creation
+// on. Records are per file, not one snapshot of the folder, so that no page ever undoes
+// another page's change to another file. Without the Web Locks API (browsers offer it only
+// to secure pages) no file is opened at all. The waits on the locks and the database
+// suspend the program (Asyncify).
 #include <emscripten.h>
 #include <fcntl.h>
 #include <unistd.h>
