@@ -100,6 +100,7 @@ describe('the page', () => {
       // QUIT: the program ends, the page says so and offers to start again.
       await keys(page, 'q');
       await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 0);
+      assert.deepEqual(await pictureSize(page), [640, 350]);  // the text screen, as left
       assert.ok(await page.locator('#again').isVisible());
       await page.locator('#again').click();
       await page.waitForFunction(() => window.Module && Module.calledRun && Module.page.status === null);
