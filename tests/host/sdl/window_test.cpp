@@ -438,8 +438,8 @@ TEST_F(WindowTest, StartedAsTheDesktopEntrySaysItKeepsScoresInTheDataDirectory) 
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
   std::istringstream entry(slurp(TAVO_DESKTOP_ENTRY));
   std::vector<std::string> exec;
-  for (std::string line; std::getline(entry, line);) {
-    if (line.rfind("Exec=", 0) != 0) continue;
+  for (std::string line; exec.empty() && std::getline(entry, line);) {
+    if (line.rfind("Exec=", 0) != 0) continue;  // the first is the entry's own
     std::istringstream words(line.substr(5));
     for (std::string w; words >> w;) exec.push_back(w);
   }
