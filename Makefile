@@ -1,10 +1,11 @@
 # make run: install what is missing, build, start the game.
 # make test: the same, then every test.
+# make package: the same, then a Debian package in the build directory.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench wasm test-wasm web test-web play-web deps build clean format
+.PHONY: run test bench package wasm test-wasm web test-web play-web deps build clean format
 
 deps:
 	@scripts/install-deps.sh
@@ -18,6 +19,9 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DTAVO_BENCH=ON

@@ -12,6 +12,7 @@ packages=(
   libsdl2-dev libx11-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool
+  appstream desktop-file-utils lintian dpkg-dev fakeroot
 )
 web=false
 [ "${1:-}" = web ] && web=true

@@ -2,9 +2,11 @@
 #include "shell/main.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/data_dir.h"
 #include "host/headless/run.h"
 #include "host/options.h"
 #ifdef TAVO_HAVE_SDL
@@ -29,6 +31,14 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::puts("tavo (TAVO!) " TAVO_VERSION);
     return 0;
+  }
+  if (options.data_dir) {
+    // The script is named from where the program was started.
+    if (!options.script.empty()) options.script = std::filesystem::absolute(options.script);
+    if (!host::enter_data_dir(*options.data_dir, &error)) {
+      std::fprintf(stderr, "tavo: %s\n", error.c_str());
+      return 2;
+    }
   }
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;

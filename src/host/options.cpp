@@ -42,12 +42,13 @@ bool dos_version(const char* s, uint8_t* major, uint8_t* minor) {
 }
 
 // The host options: one entry each, in the order the usage lists them. take reads the
-// value (null for an option without one) and says whether it was good.
+// value (null when none was given) and says whether it was good.
 struct Option {
   const char* name;   // with its "--"
   const char* value;  // what the value looks like in the usage; null: the option takes none
   const char* help;
   bool (*take)(const char* value, Options* o);
+  bool value_optional = false;
 };
 
 const Option options[] = {
@@ -74,11 +75,17 @@ const Option options[] = {
      [](const char* v, Options* o) {
        return number_into(v, HeadlessHost::ticks_per_day - 1, &o->headless_options.clock);
      }},
-    {"--console", "stdin|keyboard", "console input (default: the window's keys; headless: stdin)",
+    {"--console", "stdin|keyboard", "console input (default: the window's keys, headless stdin)",
      [](const char* v, Options* o) {
        o->console = v;
        return o->console == "stdin" || o->console == "keyboard";
      }},
+    {"--data-dir", "DIR", "scores and pictures in DIR (default: ~/.local/share/tavo)",
+     [](const char* v, Options* o) {
+       o->data_dir = v ? v : "";
+       return !v || *v;
+     },
+     true},
     {"--card", "svga|novesa|gran64k|winaonly|novga", "the display adapter (default svga)",
      [](const char* v, Options* o) {
        pc::Card card;
@@ -110,8 +117,9 @@ std::string usage() {
   std::string u = "usage: tavo [options] [game switches]\n\nOptions:\n";
   constexpr size_t column = 22;  // where the help texts start
   for (const Option& opt : options) {
-    std::string left =
-        std::string("  ") + opt.name + (opt.value ? std::string("=") + opt.value : "");
+    std::string value = opt.value ? std::string("=") + opt.value : "";
+    if (opt.value_optional) value = "[" + value + "]";
+    std::string left = "  " + std::string(opt.name) + value;
     left += left.size() + 2 > column ? "\n" + std::string(column, ' ')
                                      : std::string(column - left.size(), ' ');
     u += left + opt.help + "\n";
@@ -120,8 +128,9 @@ std::string usage() {
        "  /V                  list the Super-VGA modes on the text screen and ask which\n"
        "                      to use (default: 320 x 200)\n"
        "  /M1 ... /M5         mouse speed, slow to fast (default /M3)\n"
-       "\nHigh scores live in the current directory, one file per board size: TAVOrrcc.SCO\n"
-       "for boards of rr rows and cc columns (TAVO1316.SCO for 320 x 200).\n";
+       "\nHigh scores live in the current directory (the data directory with --data-dir),\n"
+       "one file per board size: TAVOrrcc.SCO for boards of rr rows and cc columns\n"
+       "(TAVO1316.SCO for 320 x 200).\n";
   return u;
 }
 
@@ -141,7 +150,7 @@ bool parse_options(int argc, char** argv, Options* o, std::vector<char*>* rest,
     const Option* opt = nullptr;
     for (const Option& candidate : options)
       if (name == candidate.name) opt = &candidate;
-    if (!opt || !opt->value != !value) {
+    if (!opt || (value && !opt->value) || (!value && opt->value && !opt->value_optional)) {
       *error = std::string("unknown option ") + a;
       return false;
     }

@@ -1,6 +1,7 @@
 // The host options of the tavo program: arguments that start with "--".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct Options {
   int scale = 0;       // --scale=N: the window's first size; 0 fits the desktop
   bool fullscreen = false;
   std::string console;  // --console: "stdin" or "keyboard"; empty: the host's own
+  std::optional<std::string> data_dir;  // --data-dir[=DIR]: empty for the default
   HeadlessOptions headless_options;
   pc::Config config;
 };

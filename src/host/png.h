@@ -16,6 +16,15 @@ struct Picture {
 // bits as (v << 2) | (v >> 4); a text mode as its 640 x 350 picture, cursor shown.
 void take_picture(Picture* picture);
 
+// Reads a PNG of any kind as 8-bit RGB (in builds with libpng). On failure returns false
+// with a message in *error.
+bool read_png(const std::string& path, Picture* picture, std::string* error);
+
+// The w x h rectangle at (x, y) of in, which must lie inside it, scaled to out_w x out_h:
+// each new pixel is the average of the area of in it covers, so that whole-number
+// enlargements keep the pixels sharp.
+Picture resample(const Picture& in, int x, int y, int w, int h, int out_w, int out_h);
+
 // Writes an 8-bit RGB PNG (compressed by libpng where the build has it, else as
 // encode_png_stored makes it). On failure returns false with a message in *error.
 bool write_png(const std::string& path, const Picture& picture, std::string* error);

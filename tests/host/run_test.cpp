@@ -182,6 +182,7 @@ TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
                                    "--fullscreen",
                                    "--console=keyboard",
                                    "--version",
+                                   "--data-dir=some/where",
                                    "/M2"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -208,6 +209,15 @@ TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
   EXPECT_TRUE(o.config.keyboard_console);
   EXPECT_TRUE(o.version);
   EXPECT_FALSE(o.help);
+  EXPECT_EQ(o.data_dir, "some/where");
+
+  host::Options plain;
+  ASSERT_TRUE(host::parse_options(1, argv.data(), &plain, &rest, &error));
+  EXPECT_FALSE(plain.data_dir) << "the current directory without --data-dir";
+  std::string bare = "--data-dir";
+  char* with_default[] = {argv[0], bare.data()};
+  ASSERT_TRUE(host::parse_options(2, with_default, &plain, &rest, &error)) << error;
+  EXPECT_EQ(plain.data_dir, "") << "the default directory";
 }
 
 TEST(Options, ConsoleInputIsTheHostsOwnUnlessChosen) {
@@ -232,10 +242,11 @@ TEST(Options, ConsoleInputIsTheHostsOwnUnlessChosen) {
 }
 
 TEST(Options, UnknownAndBadOptionsAreRefused) {
-  for (const char* bad : {"--fullscreen-ish", "--card=ega", "--clock=1573040", "--clock=-1",
-                          "--dos-version=5", "--dos-version=3.300", "--max-ticks=", "--headless=1",
-                          "--script=", "--", "--scale=0", "--scale=x", "--scale=65", "--scale",
-                          "--fullscreen=1", "--help=1", "--console=tty", "--console"}) {
+  for (const char* bad :
+       {"--fullscreen-ish", "--card=ega", "--clock=1573040", "--clock=-1", "--dos-version=5",
+        "--dos-version=3.300", "--max-ticks=", "--headless=1", "--script=", "--", "--scale=0",
+        "--scale=x", "--scale=65", "--scale", "--fullscreen=1", "--help=1", "--console=tty",
+        "--console", "--data-dir="}) {
     std::vector<std::string> args = {"tavo", bad};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

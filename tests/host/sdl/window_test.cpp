@@ -156,18 +156,18 @@ class WindowTest : public testing::Test {
     return display_ != nullptr;
   }
 
-  // The program on the virtual X server with args, its window focused.
-  void start_program(const std::vector<std::string>& args = {}) {
+  // The program on the virtual X server, its window focused: by default the program
+  // itself, started in dir_; env as for Process, on top of what X needs.
+  void start_program(std::vector<std::string> argv = {}, std::vector<std::string> env = {},
+                     const fs::path& cwd = {}) {
     ASSERT_TRUE(start_x()) << slurp(dir_ / "xvfb.log");
     // Under the leak checker: the system's D-Bus library, which SDL loads, keeps a buffer.
     std::ofstream(dir_ / "leaks.supp") << "leak:libdbus-1.so\n";
-    std::vector<std::string> argv{tavo_.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    tavo_process_ = std::make_unique<Process>(
-        argv,
-        std::vector<std::string>{"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
-                                 "LSAN_OPTIONS=suppressions=" + (dir_ / "leaks.supp").string()},
-        dir_, dir_ / "out.txt");
+    if (argv.empty()) argv = {tavo_.string()};
+    env.insert(env.end(), {"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
+                           "LSAN_OPTIONS=suppressions=" + (dir_ / "leaks.supp").string()});
+    tavo_process_ =
+        std::make_unique<Process>(argv, env, cwd.empty() ? dir_ : cwd, dir_ / "out.txt");
     std::string id = xdotool("search --sync --onlyvisible --name '^TAVO!$'");
     window_ = Window(std::strtoul(id.c_str(), nullptr, 10));
     ASSERT_NE(window_, 0u) << id << slurp(dir_ / "out.txt");
@@ -364,7 +364,7 @@ constexpr Rgb text_grey{0xAA, 0xAA, 0xAA};
 
 TEST_F(WindowTest, TheModeDialogueIsShownAndTypedInTheWindow) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
-  ASSERT_NO_FATAL_FAILURE(start_program({"/V"}));
+  ASSERT_NO_FATAL_FAILURE(start_program({tavo_.string(), "/V"}));
   picture_ = text_screen;
   auto cell_lit = [&](int row, int column) {
     return share(column * 8, row * 14, 8, 14, text_grey);
@@ -401,7 +401,7 @@ class FailedStartTest : public WindowTest {
  protected:
   void expect_message_until_input(const std::string& option, const std::string& message,
                                   bool click) {
-    ASSERT_NO_FATAL_FAILURE(start_program({option}));
+    ASSERT_NO_FATAL_FAILURE(start_program({tavo_.string(), option}));
     picture_ = text_screen;
     // Row 1 is the message, row 3 "SORRY: Could not start TAVO!".
     EXPECT_TRUE(eventually([&] {
@@ -428,6 +428,66 @@ TEST_F(FailedStartTest, AfterTheGraphicsTheMessageStaysUntilAClick) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
   expect_message_until_input("--fail-alloc=13",
                              "ERROR: Insufficient RAM for gameboard data pointers", true);
+}
+
+// Started as the desktop entry's Exec= line says, with the program on the PATH, the game
+// keeps its score file in the data directory under HOME, not where it was started. The
+// board and the turn that cuts the fire off after its first piece make a short game (and
+// without the turn it still ends within seconds).
+TEST_F(WindowTest, StartedAsTheDesktopEntrySaysItKeepsScoresInTheDataDirectory) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  std::istringstream entry(slurp(TAVO_DESKTOP_ENTRY));
+  std::vector<std::string> exec;
+  for (std::string line; exec.empty() && std::getline(entry, line);) {
+    if (line.rfind("Exec=", 0) != 0) continue;  // the first is the entry's own
+    std::istringstream words(line.substr(5));
+    for (std::string w; words >> w;) exec.push_back(w);
+  }
+  ASSERT_FALSE(exec.empty()) << "no Exec= line in " << TAVO_DESKTOP_ENTRY;
+  ASSERT_EQ(exec[0], "tavo") << "the program by its name, found on the PATH";
+  fs::path home = dir_ / "home", start = dir_ / "elsewhere";
+  fs::create_directories(home);
+  fs::create_directories(start);
+  std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+  ASSERT_NO_FATAL_FAILURE(start_program(exec,
+                                        {"PATH=" + tavo_.parent_path().string() + ":" + path,
+                                         "HOME=" + home.string(), "XDG_DATA_HOME"},
+                                        start));
+
+  ASSERT_TRUE(eventually([&] {
+    return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
+  })) << "the title";
+  key("space");
+  ASSERT_TRUE(eventually([&] { return screenshot() && menu_button_red(0) > 0.3; }));
+  xdotool("type 'b0524'");
+  key("Return");
+  xdotool("type 'ssp'");  // FAST, then play
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  key("Down");
+  key("space");  // the straight piece below the first one turns across: the fire stops
+  ASSERT_TRUE(eventually(
+      [&] {
+        return screenshot() && share(263, 179, 29, 7, {121, 0, 0}) > 0.2;
+      },
+      40))
+      << "the fire out: the MENU button";
+  key("m");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  xdotool("type ZOE");
+  key("Return");
+
+  fs::path scores = home / ".local/share/tavo/TAVO1316.SCO";
+  EXPECT_TRUE(eventually([&] {
+    return fs::exists(scores) && slurp(scores).find("ZOE") != std::string::npos;
+  })) << "ZOE in "
+      << scores << "\n"
+      << slurp(dir_ / "out.txt");
+  EXPECT_TRUE(fs::is_empty(start)) << "nothing where it was started";
+  key("Return");  // the table back to the menu
+  key("q");
+  EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+  std::error_code ec;
+  EXPECT_EQ(fs::file_size(scores, ec), 1701u);
 }
 
 }  // namespace

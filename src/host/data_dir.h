@@ -1,0 +1,16 @@
+// The directory a desktop start keeps its files in: score files, screenshots, recordings.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// $XDG_DATA_HOME/tavo when XDG_DATA_HOME is an absolute path, else $HOME/.local/share/tavo;
+// empty when neither is set.
+std::string default_data_dir();
+
+// Makes dir (default_data_dir() when empty) the current directory, creating it and its
+// parents when missing. False with *error naming the directory and the reason.
+bool enter_data_dir(const std::string& dir, std::string* error);
+
+}  // namespace host
