@@ -251,70 +251,25 @@ void WebHost::ended() {
 void WebHost::update() {
   frame_waiting_ = false;
   next_frame_ms_ = now_ms() + frame_ms;
-  pc::Screen s = pc::screen();
-  bool text = !s.graphics;
-  if (text && captured_) page_capture_pointer(0);
-  int width = text ? pc::text_width : s.width, height = text ? pc::text_height : s.height;
-  bool all = false;
-  if (width != width_ || height != height_ || pc::mode_generation() != mode_generation_) {
-    width_ = width;
-    height_ = height;
-    mode_generation_ = pc::mode_generation();
-    last_.assign(size_t(width_) * height_, 0);
-    rgba_.assign(last_.size() * 4, 0);
-    text_.clear();
-    all = true;
-  }
-  const uint8_t* pixels = s.pixels;
-  size_t pitch = s.pitch;
-  if (text) {
-    // Drawn again when it changed or the cursor may have blinked.
-    auto frame = uint32_t(now_ms() * pc::text_refresh_hz / 1000);
-    if (text_.empty() || pc::text_generation() != text_generation_ ||
-        frame / 8 != text_frame_ / 8) {
-      text_.resize(last_.size());
-      pc::text_draw(text_.data(), size_t(width_), frame);
-      text_generation_ = pc::text_generation();
-      text_frame_ = frame;
-    }
-    pixels = text_.data();
-    pitch = size_t(width_);
-  }
-  if (!have_colours_ || text != text_colours_ ||
-      (!text && pc::dac_generation() != dac_generation_)) {
-    uint8_t rgb[768] = {};
-    if (text) {
-      std::memcpy(rgb, pc::text_colors, sizeof pc::text_colors);
-    } else {
-      pc::dac_read_all(rgb);
-      for (uint8_t& v : rgb) v = uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
-    }
-    if (!have_colours_ || std::memcmp(rgb, rgb_, sizeof rgb) != 0) {
-      std::memcpy(rgb_, rgb, sizeof rgb);
-      all = true;
-    }
-    dac_generation_ = pc::dac_generation();
-    text_colours_ = text;
-    have_colours_ = true;
-  }
-  int first = -1, last = -1;
-  for (int y = 0; y < height_; ++y) {
-    const uint8_t* row = pixels + size_t(y) * pitch;
-    uint8_t* kept = last_.data() + size_t(y) * width_;
-    if (!all && std::memcmp(row, kept, size_t(width_)) == 0) continue;
-    std::memcpy(kept, row, size_t(width_));
-    uint8_t* out = rgba_.data() + size_t(y) * width_ * 4;
-    for (int x = 0; x < width_; ++x, out += 4) {
-      const uint8_t* c = rgb_ + 3 * kept[x];
+  if (!pc::screen().graphics && captured_) page_capture_pointer(0);
+  int width = screen_.width(), height = screen_.height();
+  screen_.take(uint64_t(now_ms() * 1000), false);
+  if (screen_.changed().empty()) return;
+  if (screen_.width() != width || screen_.height() != height)
+    rgba_.assign(size_t(screen_.width()) * screen_.height() * 4, 255);
+  width = screen_.width();
+  for (auto [first, last] : screen_.changed()) {
+    const uint8_t* in = screen_.pixels() + size_t(first) * width;
+    uint8_t* out = rgba_.data() + size_t(first) * width * 4;
+    for (size_t i = 0; i < size_t(last - first + 1) * width; ++i, out += 4) {
+      const uint8_t* c = screen_.rgb() + 3 * in[i];
       out[0] = c[0];
       out[1] = c[1];
       out[2] = c[2];
-      out[3] = 255;
     }
-    if (first < 0) first = y;
-    last = y;
   }
-  if (first >= 0) page_frame(rgba_.data(), width_, height_, first, last);
+  page_frame(rgba_.data(), width, screen_.height(), screen_.changed().front().first,
+             screen_.changed().back().second);
 }
 
 // ---------------------------------------------------------------------------------------

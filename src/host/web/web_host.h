@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/headless/run.h"
+#include "host/shown.h"
 #include "host/web/keys.h"
 #include "pc/pc.h"
 
@@ -57,17 +58,8 @@ class WebHost : public pc::Host {
   double next_frame_ms_ = 0;
   bool frame_waiting_ = false;
 
-  // The picture as last drawn: the mode's pixels (or the text screen's), its colours, and
-  // the pixels sent to the page.
-  int width_ = 0, height_ = 0;
-  uint32_t mode_generation_ = 0;
-  std::vector<uint8_t> last_;
-  std::vector<uint8_t> text_;  // the text screen drawn, and when
-  uint32_t text_generation_ = 0, text_frame_ = 0;
-  bool text_colours_ = false;
-  uint32_t dac_generation_ = 0;
-  bool have_colours_ = false;
-  uint8_t rgb_[768] = {};
+  // The picture as last drawn, and as RGBA pixels for the page.
+  host::ShownScreen screen_;
   std::vector<uint8_t> rgba_;
 
   Keyboard keyboard_;
