@@ -319,68 +319,20 @@ void SdlHost::present_now() {
 void SdlHost::update() {
   frame_waiting_ = false;
   pc::Screen s = pc::screen();
-  bool text = !s.graphics;
-  Size mode = text ? Size{pc::text_width, pc::text_height} : Size{s.width, s.height};
   if (!shown_) {
     if (!window_wanted(s)) return;
-    show_window(mode);
+    show_window(s.graphics ? Size{s.width, s.height} : Size{pc::text_width, pc::text_height});
   }
-  if (text) capture(false);
-
-  if (mode != mode_ || pc::mode_generation() != mode_generation_) {
-    mode_ = mode;
-    mode_generation_ = pc::mode_generation();
-    last_.assign(size_t(mode.w) * mode.h, 0);
-    text_.clear();
-    redraw_ = true;
-  }
-  const uint8_t* pixels = s.pixels;
-  size_t pitch = s.pitch;
-  if (text) {
-    // Drawn again when it changed or the cursor may have blinked.
-    auto frame = uint32_t(now_us() * pc::text_refresh_hz / 1000000);
-    if (text_.empty() || pc::text_generation() != text_generation_ ||
-        frame / 8 != text_frame_ / 8) {
-      text_.resize(size_t(mode.w) * mode.h);
-      pc::text_draw(text_.data(), size_t(mode.w), frame);
-      text_generation_ = pc::text_generation();
-      text_frame_ = frame;
-    }
-    pixels = text_.data();
-    pitch = size_t(mode.w);
-  }
-  if (!have_colours_ || text != text_colours_ ||
-      (!text && pc::dac_generation() != dac_generation_)) {
-    uint8_t rgb[768] = {};
-    if (text) {
-      std::memcpy(rgb, pc::text_colors, sizeof pc::text_colors);
-    } else {
-      pc::dac_read_all(rgb);
-      for (uint8_t& v : rgb) v = uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
-    }
-    if (!have_colours_ || std::memcmp(rgb, rgb_, sizeof rgb) != 0) {
-      std::memcpy(rgb_, rgb, sizeof rgb);
-      colours_format_ = 0;
-      redraw_ = true;
-    }
-    dac_generation_ = pc::dac_generation();
-    text_colours_ = text;
-    have_colours_ = true;
-  }
+  if (!s.graphics) capture(false);
 
   // The runs of rows that changed since the last frame.
-  changed_.clear();
-  for (int y = 0; y < mode.h; ++y) {
-    const uint8_t* row = pixels + size_t(y) * pitch;
-    uint8_t* kept = last_.data() + size_t(y) * mode.w;
-    if (!redraw_ && std::memcmp(row, kept, size_t(mode.w)) == 0) continue;
-    std::memcpy(kept, row, size_t(mode.w));
-    if (!changed_.empty() && changed_.back().second == y - 1) {
-      changed_.back().second = y;
-    } else {
-      changed_.push_back({y, y});
-    }
+  const host::ScreenCopy::Change& change = copy_.take(now_us(), redraw_);
+  if (change.anew) {
+    colours_format_ = 0;
+    redraw_ = true;
   }
+  mode_ = {copy_.width(), copy_.height()};
+  changed_ = change.rows;
   if (changed_.empty() && !redraw_) {
     next_frame_us_ = now_us() + frame_us_;  // nor is it looked at again within a refresh
     return;
@@ -434,8 +386,9 @@ void SdlHost::render() {
     to = canvas_;
   }
   if (colours_format_ != to->format->format) {
+    const uint8_t* rgb = copy_.rgb();
     for (int i = 0; i < 256; ++i)
-      colours_[i] = SDL_MapRGB(to->format, rgb_[3 * i], rgb_[3 * i + 1], rgb_[3 * i + 2]);
+      colours_[i] = SDL_MapRGB(to->format, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
     colours_format_ = to->format->format;
   }
   if (all) {
@@ -448,7 +401,7 @@ void SdlHost::render() {
   auto scaled = [&](int row) {
     std::vector<uint32_t>& line = scaled_[row & 1];
     if (cached_[row & 1] != row) {
-      scale_row(last_.data() + size_t(row) * mode_.w, colours_, taps_x_, line.data());
+      scale_row(copy_.pixels() + size_t(row) * mode_.w, colours_, taps_x_, line.data());
       cached_[row & 1] = row;
     }
     return line.data();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/screen.h"
 #include "host/sdl/keys.h"
 #include "host/sdl/scale.h"
 #include "host/sdl/view.h"
@@ -83,18 +84,11 @@ class SdlHost : public pc::Host {
   bool frame_waiting_ = false;  // a frame was put off until next_frame_us_
   bool redraw_ = true;          // the whole window needs the picture again
 
-  // The picture: the mode's pixels as last drawn, and the runs of rows changed since.
+  // The picture as last drawn, and the runs of rows changed since.
+  host::ScreenCopy copy_;
   Size mode_;
-  uint32_t mode_generation_ = 0;
-  std::vector<uint8_t> last_;
   std::vector<std::pair<int, int>> changed_;
-  std::vector<uint8_t> text_;                      // the text screen's picture
-  uint32_t text_generation_ = 0, text_frame_ = 0;  // what it shows
-  bool text_colours_ = false;                      // rgb_ holds the text colours
-  uint32_t dac_generation_ = 0;
-  bool have_colours_ = false;
-  uint8_t rgb_[768] = {};       // the DAC widened to 8 bits
-  uint32_t colours_[256] = {};  // ... as pixels of the surface drawn on
+  uint32_t colours_[256] = {};  // its colours as pixels of the surface drawn on
   uint32_t colours_format_ = 0;
 
   // Its place in the window and the sharp scaling to it.
