@@ -86,6 +86,18 @@ const Option options[] = {
        return !v || *v;
      },
      true},
+    {"--record", "FILE", "write the whole run to FILE",
+     [](const char* v, Options* o) {
+       o->record = v;
+       return *v != 0;
+     }},
+    {"--replay", "FILE", "run the recording FILE again",
+     [](const char* v, Options* o) {
+       o->replay = v;
+       return *v != 0;
+     }},
+    {"--replay-speed", "N", "a replay in the window at N times its pace; 0 at once",
+     [](const char* v, Options* o) { return number_into(v, 64, &o->replay_speed); }},
     {"--card", "svga|novesa|gran64k|winaonly|novga", "the display adapter (default svga)",
      [](const char* v, Options* o) {
        pc::Card card;
@@ -161,6 +173,10 @@ bool parse_options(int argc, char** argv, Options* o, std::vector<char*>* rest,
     }
   }
   o->config.keyboard_console = o->console.empty() ? !o->headless : o->console == "keyboard";
+  if (!o->record.empty() && !o->replay.empty()) {
+    *error = "--record and --replay exclude each other";
+    return false;
+  }
   return true;
 }
 

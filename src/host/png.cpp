@@ -7,43 +7,20 @@
 #include <png.h>
 #endif
 
-#include "pc/pc.h"
+#include "host/screen.h"
 
 namespace host {
 
-namespace {
-void fill(Picture* picture, int width, int height, const uint8_t* pixels, size_t pitch,
-          const uint8_t* rgb8) {
-  picture->width = width;
-  picture->height = height;
-  picture->rgb.resize(size_t(width) * height * 3);
-  uint8_t* out = picture->rgb.data();
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = pixels + size_t(y) * pitch;
-    for (int x = 0; x < width; ++x, out += 3) {
-      const uint8_t* c = rgb8 + row[x] * 3;
-      out[0] = c[0];
-      out[1] = c[1];
-      out[2] = c[2];
-    }
-  }
-}
-}  // namespace
-
 void take_picture(Picture* picture) {
-  pc::Screen s = pc::screen();
-  if (!s.graphics) {
-    std::vector<uint8_t> text(size_t(pc::text_width) * pc::text_height);
-    pc::text_draw(text.data(), pc::text_width, 0);
-    fill(picture, pc::text_width, pc::text_height, text.data(), pc::text_width,
-         &pc::text_colors[0][0]);
-    return;
-  }
-  uint8_t dac[768];
-  pc::dac_read_all(dac);
-  uint8_t rgb8[768];
-  for (int i = 0; i < 768; ++i) rgb8[i] = uint8_t((dac[i] << 2) | (dac[i] >> 4));
-  fill(picture, s.width, s.height, s.pixels, s.pitch, rgb8);
+  ScreenCopy copy;
+  copy.take(0);
+  picture->width = copy.width();
+  picture->height = copy.height();
+  picture->rgb.resize(size_t(copy.width()) * copy.height() * 3);
+  uint8_t* out = picture->rgb.data();
+  const uint8_t* end = copy.pixels() + size_t(copy.width()) * copy.height();
+  for (const uint8_t* p = copy.pixels(); p < end; ++p, out += 3)
+    std::copy_n(copy.rgb() + *p * 3, 3, out);
 }
 
 #ifdef TAVO_HAVE_LIBPNG

@@ -220,6 +220,15 @@ TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
   EXPECT_EQ(plain.data_dir, "") << "the default directory";
 }
 
+// Parses "tavo" and args into *o.
+bool parse(std::vector<std::string> args, host::Options* o, std::string* error) {
+  args.insert(args.begin(), "tavo");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::vector<char*> rest;
+  return host::parse_options(int(argv.size()), argv.data(), o, &rest, error);
+}
+
 TEST(Options, ConsoleInputIsTheHostsOwnUnlessChosen) {
   const struct {
     std::vector<std::string> args;
@@ -229,15 +238,10 @@ TEST(Options, ConsoleInputIsTheHostsOwnUnlessChosen) {
                {{"--console=stdin"}, false},
                {{"--headless", "--console=keyboard"}, true}};
   for (const auto& c : cases) {
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), "tavo");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
     host::Options o;
-    std::vector<char*> rest;
     std::string error;
-    ASSERT_TRUE(host::parse_options(int(argv.size()), argv.data(), &o, &rest, &error)) << error;
-    EXPECT_EQ(o.config.keyboard_console, c.keyboard) << args.size();
+    ASSERT_TRUE(parse(c.args, &o, &error)) << error;
+    EXPECT_EQ(o.config.keyboard_console, c.keyboard) << c.args.size();
   }
 }
 
@@ -247,13 +251,9 @@ TEST(Options, UnknownAndBadOptionsAreRefused) {
         "--dos-version=3.300", "--max-ticks=", "--headless=1", "--script=", "--", "--scale=0",
         "--scale=x", "--scale=65", "--scale", "--fullscreen=1", "--help=1", "--console=tty",
         "--console", "--data-dir="}) {
-    std::vector<std::string> args = {"tavo", bad};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
     host::Options o;
-    std::vector<char*> rest;
     std::string error;
-    EXPECT_FALSE(host::parse_options(2, argv.data(), &o, &rest, &error)) << bad;
+    EXPECT_FALSE(parse({bad}, &o, &error)) << bad;
     EXPECT_NE(error.find(bad), std::string::npos) << error;
   }
 }

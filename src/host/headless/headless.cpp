@@ -63,6 +63,7 @@ void HeadlessHost::snap(const Command& c) {
   if (!write_png(c.file, picture, &error)) {
     std::fprintf(stderr, "tavo: line %d: snap: %s\n", c.line, error.c_str());
   }
+  if (snapped) snapped(c.file);
 }
 
 void HeadlessHost::advance(uint64_t units) {

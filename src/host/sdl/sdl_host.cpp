@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/png.h"
+#include "host/replay.h"
 #include "host/sdl/scale.h"
 #include "pc/platform.h"
 
@@ -319,20 +320,21 @@ void SdlHost::present_now() {
 void SdlHost::update() {
   frame_waiting_ = false;
   pc::Screen s = pc::screen();
-  bool text = !s.graphics;
-  Size mode = text ? Size{pc::text_width, pc::text_height} : Size{s.width, s.height};
   if (!shown_) {
     if (!window_wanted(s)) return;
-    show_window(mode);
+    show_window(s.graphics ? Size{s.width, s.height} : Size{pc::text_width, pc::text_height});
   }
-  if (text) capture(false);
+  if (!s.graphics) capture(false);
 
-  if (screen_.take(now_us(), redraw_)) {
+  // The runs of rows that changed since the last frame.
+  const host::ScreenCopy::Change& change = copy_.take(now_us(), redraw_);
+  if (change.anew) {
     colours_format_ = 0;
     redraw_ = true;
   }
-  mode_ = {screen_.width(), screen_.height()};
-  if (screen_.changed().empty() && !redraw_) {
+  mode_ = {copy_.width(), copy_.height()};
+  changed_ = change.rows;
+  if (changed_.empty() && !redraw_) {
     next_frame_us_ = now_us() + frame_us_;  // nor is it looked at again within a refresh
     return;
   }
@@ -385,15 +387,14 @@ void SdlHost::render() {
     to = canvas_;
   }
   if (colours_format_ != to->format->format) {
-    const uint8_t* rgb = screen_.rgb();
+    const uint8_t* rgb = copy_.rgb();
     for (int i = 0; i < 256; ++i)
       colours_[i] = SDL_MapRGB(to->format, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
     colours_format_ = to->format->format;
   }
-  std::vector<std::pair<int, int>> rows = screen_.changed();
   if (all) {
     SDL_FillRect(to, nullptr, SDL_MapRGB(to->format, 0, 0, 0));  // the bars
-    rows.assign(1, {0, mode_.h - 1});
+    changed_.assign(1, {0, mode_.h - 1});
   }
 
   if (SDL_MUSTLOCK(to) && SDL_LockSurface(to) != 0) return;
@@ -401,13 +402,13 @@ void SdlHost::render() {
   auto scaled = [&](int row) {
     std::vector<uint32_t>& line = scaled_[row & 1];
     if (cached_[row & 1] != row) {
-      scale_row(screen_.pixels() + size_t(row) * mode_.w, colours_, taps_x_, line.data());
+      scale_row(copy_.pixels() + size_t(row) * mode_.w, colours_, taps_x_, line.data());
       cached_[row & 1] = row;
     }
     return line.data();
   };
   std::vector<SDL_Rect> rects;
-  for (auto [first, last] : rows) {
+  for (auto [first, last] : changed_) {
     // The output rows that read any of these source rows.
     auto from = std::lower_bound(taps_y_.begin(), taps_y_.end(), first - 1,
                                  [](const Tap& t, int row) { return t.index < row; });
@@ -461,6 +462,7 @@ void SdlHost::save_picture() {
     std::fprintf(stderr, "tavo: %s\n", error.c_str());
   } else {
     std::fprintf(stderr, "tavo: picture saved as %s\n", name);
+    host::note_snapshot(name);  // a recording takes it again where it was taken
   }
 }
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "host/screen.h"
 #include "host/sdl/keys.h"
 #include "host/sdl/scale.h"
 #include "host/sdl/view.h"
-#include "host/shown.h"
 #include "pc/pc.h"
 
 namespace sdlhost {
@@ -84,10 +84,11 @@ class SdlHost : public pc::Host {
   bool frame_waiting_ = false;  // a frame was put off until next_frame_us_
   bool redraw_ = true;          // the whole window needs the picture again
 
-  // The picture as last drawn, and its colours as pixels of the surface drawn on.
-  host::ShownScreen screen_;
+  // The picture as last drawn, and the runs of rows changed since.
+  host::ScreenCopy copy_;
   Size mode_;
-  uint32_t colours_[256] = {};
+  std::vector<std::pair<int, int>> changed_;
+  uint32_t colours_[256] = {};  // its colours as pixels of the surface drawn on
   uint32_t colours_format_ = 0;
 
   // Its place in the window and the sharp scaling to it.

@@ -252,13 +252,12 @@ void WebHost::update() {
   frame_waiting_ = false;
   next_frame_ms_ = now_ms() + frame_ms;
   if (!pc::screen().graphics && captured_) page_capture_pointer(0);
-  int width = screen_.width(), height = screen_.height();
-  screen_.take(uint64_t(now_ms() * 1000), false);
-  if (screen_.changed().empty()) return;
-  if (screen_.width() != width || screen_.height() != height)
-    rgba_.assign(size_t(screen_.width()) * screen_.height() * 4, 255);
-  width = screen_.width();
-  for (auto [first, last] : screen_.changed()) {
+  const host::ScreenCopy::Change& change = screen_.take(uint64_t(now_ms() * 1000));
+  if (change.rows.empty()) return;
+  int width = screen_.width();
+  if (rgba_.size() != size_t(width) * screen_.height() * 4)
+    rgba_.assign(size_t(width) * screen_.height() * 4, 255);
+  for (auto [first, last] : change.rows) {
     const uint8_t* in = screen_.pixels() + size_t(first) * width;
     uint8_t* out = rgba_.data() + size_t(first) * width * 4;
     for (size_t i = 0; i < size_t(last - first + 1) * width; ++i, out += 4) {
@@ -268,8 +267,8 @@ void WebHost::update() {
       out[2] = c[2];
     }
   }
-  page_frame(rgba_.data(), width, screen_.height(), screen_.changed().front().first,
-             screen_.changed().back().second);
+  page_frame(rgba_.data(), width, screen_.height(), change.rows.front().first,
+             change.rows.back().second);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/headless/run.h"
-#include "host/shown.h"
+#include "host/screen.h"
 #include "host/web/keys.h"
 #include "pc/pc.h"
 
@@ -59,7 +59,7 @@ class WebHost : public pc::Host {
   bool frame_waiting_ = false;
 
   // The picture as last drawn, and as RGBA pixels for the page.
-  host::ShownScreen screen_;
+  host::ScreenCopy screen_;
   std::vector<uint8_t> rgba_;
 
   Keyboard keyboard_;
