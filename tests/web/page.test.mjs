@@ -1,5 +1,9 @@
 // The web page in a real browser: picture, keys, mouse, stored scores, locks between pages.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { cpuShare, fileUrl, keys, launch, open, picture, pictureSize, pixel, serve, storedFile, table,
          waitFor, waitPixel } from './lib.mjs';
@@ -8,9 +12,18 @@ const grey = '797979', red = 'A21414';
 const scores = 'TAVO1316.SCO';
 const expert = 2, fast = 2;
 
-let server;
-before(async () => { server = await serve(); });
-after(async () => { await server.close(); });
+// The native program, to replay the page's recordings with.
+const native = resolve(process.env.TAVO_NATIVE || 'build/tavo');
+
+let server, work;
+before(async () => {
+  server = await serve();
+  work = mkdtempSync(join(tmpdir(), 'tavo-web-test-'));
+});
+after(async () => {
+  await server.close();
+  rmSync(work, { recursive: true, force: true });
+});
 
 // From the title to the menu, PLAY highlighted.
 async function menu(page) {
@@ -67,10 +80,10 @@ describe('the page', () => {
     }
   });
 
-  test('plays a game to its end, keeps the name in its storage over a reload, and quits', async () => {
+  test('plays a game to its end and quits; the run replays, the table outlasts a reload', async t => {
     const { context, close } = await launch();
     try {
-      let page = await open(context, server.url);
+      const page = await open(context, server.url);
       await menu(page);
       await keys(page, 'ArrowDown');
       await waitPixel(page, 10, 30, red);
@@ -87,24 +100,33 @@ describe('the page', () => {
       await keys(page, 'Enter');
       await waitPixel(page, 10, 10, red);
 
-      // A reload on the same profile: the table is still there, on screen too.
-      await page.reload();
-      await page.waitForFunction(() => window.Module && Module.calledRun);
+      // QUIT: the program ends; the page keeps the text screen as it was left, offers the
+      // run's recording and to start again.
+      await keys(page, 'q');
+      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 0);
+      assert.deepEqual(await pictureSize(page), [640, 350]);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#recording')]);
+      assert.match(download.suggestedFilename(), /^tavo-\d{8}-\d{6}\.rec$/);
+      const recording = join(work, 'page.rec');
+      await download.saveAs(recording);
+      assert.match(readFileSync(recording, 'latin1'), /^tavo-recording 1\n/);
+      if (existsSync(native)) {
+        // The program replays the page's run exactly, the game and its score included.
+        const replay = spawnSync(native, ['--headless', `--replay=${recording}`], { encoding: 'latin1' });
+        assert.equal(replay.status, 0, replay.stderr);
+        assert.match(replay.stdout, new RegExp(`game 1: score ${stored[0].score}, blocks \\d+, ` +
+                                               `seconds ${stored[0].seconds}, board 0002\n`));
+      } else {
+        t.diagnostic(`no ${native} to replay the recording with`);
+      }
+
+      // Start again, a reload on the same profile: the table is still there.
+      await page.locator('#again').click();
+      await page.waitForFunction(() => window.Module && Module.calledRun && Module.page.status === null);
       await menu(page);
       await keys(page, 's', 's', 'l', 'l', 'r');
       await waitPixel(page, 20, 100, '000000');
       assert.equal(await picture(page, 0, 40, 236, 120), shown);
-      await keys(page, 'Enter');
-      await waitPixel(page, 10, 130, red);  // back on the menu at RECORDS
-
-      // QUIT: the program ends, the page says so and offers to start again.
-      await keys(page, 'q');
-      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 0);
-      assert.deepEqual(await pictureSize(page), [640, 350]);  // the text screen, as left
-      assert.ok(await page.locator('#again').isVisible());
-      await page.locator('#again').click();
-      await page.waitForFunction(() => window.Module && Module.calledRun && Module.page.status === null);
-      await waitPixel(page, 18, 12, '007900');
       assert.deepEqual(page.errors, []);
     } finally {
       await close();

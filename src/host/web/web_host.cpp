@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
+#include <string>
 
 #include "host/clock.h"
+#include "host/replay.h"
 #include "pc/platform.h"
 
 namespace webhost {
@@ -44,7 +47,10 @@ EM_JS(void, page_frame, (const uint8_t* rgba, int w, int h, int y0, int y1), {
   Module.page.frame(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, y0, y1);
 });
 
-EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
+// The program ended with status; the recording of the run is n bytes at text.
+EM_JS(void, page_ended, (int status, const char* text, size_t n), {
+  Module.page.ended(status, HEAPU8.slice(text, text + n));
+});
 EM_JS(void, page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 EM_JS(void, page_capture_pointer, (int on), { Module.page.capturePointer(on); });
 
@@ -275,8 +281,10 @@ void WebHost::update() {
 
 int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv) {
   WebHost page;
-  int status = host::run_machine(config, &page, entry, argc, argv);
-  page_ended(status);
+  std::ostringstream recording;
+  int status = host::record_run(config, &page, recording, entry, argc, argv);
+  std::string text = recording.str();
+  page_ended(status, text.data(), text.size());
   return status;
 }
 

@@ -68,8 +68,8 @@ class WebHost : public pc::Host {
   int motion_x_ = 0, motion_y_ = 0;
 };
 
-// Boots the machine on the page, runs entry, shows the screen as the program left it and
-// tells the page that the program ended. Returns the exit status.
+// Boots the machine on the page, runs entry recorded, shows the screen as the program left
+// it and gives the page the status and the recording. Returns the exit status.
 int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv);
 
 }  // namespace webhost
