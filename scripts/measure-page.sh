@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # CPU use of the web page (build-web/tavo.html, as `make web` builds it) in headless
-# chromium over SECONDS (default 10): while the title board burns and at the menu (in mode 0
-# and in 1280x1024), as the
-# page's main-thread task time that Chromium reports and as the CPU time of all the
-# browser's processes. scripts/measure-window.sh measures the window host the same way.
+# chromium over SECONDS (default 10): while the title board burns and at the menu (in mode
+# 0 and in 1280x1024), as the page's main-thread task time that Chromium reports and as the
+# CPU time of all the browser's processes. scripts/measure-window.sh measures the window.
 #   scripts/measure-page.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
