@@ -29,10 +29,18 @@ int main(int argc, char** argv) {
   std::vector<char*> rest;
   std::string error;
   if (!host::parse_options(argc, argv, &options, &rest, &error)) {
-    std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage);
+    std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage().c_str());
     return 64;
   }
   game_end_hook = game_ended;
+  if (options.help) {
+    std::fputs(host::usage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("tavo (TAVO!) " TAVO_VERSION);
+    return 0;
+  }
   if (options.data_dir) {
     // The script and recordings are named from where the program was started.
     for (std::string* file : {&options.script, &options.record, &options.replay})
