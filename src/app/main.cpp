@@ -2,7 +2,6 @@
 #include "shell/main.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,8 +22,8 @@ int main(int argc, char** argv) {
   }
   if (options.data_dir) {
     // The script is named from where the program was started.
-    if (!options.script.empty()) options.script = std::filesystem::absolute(options.script);
-    if (!host::enter_data_dir(*options.data_dir, &error)) {
+    if ((!options.script.empty() && !host::name_from_here(&options.script, &error)) ||
+        !host::enter_data_dir(*options.data_dir, &error)) {
       std::fprintf(stderr, "tavo: %s\n", error.c_str());
       return 2;
     }
