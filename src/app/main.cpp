@@ -5,12 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "game/clock.h"
+#include "game/settings.h"
 #include "host/data_dir.h"
 #include "host/headless/run.h"
 #include "host/options.h"
+#include "host/replay.h"
 #ifdef TAVO_HAVE_SDL
 #include "host/sdl/sdl_host.h"
 #endif
+
+namespace {
+
+void game_ended(int32_t result) {
+  host::note_game_end({result, score, blocks, game_seconds, board, level, speed});
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   host::Options options;
@@ -20,16 +31,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage);
     return 64;
   }
+  game_end_hook = game_ended;
   if (options.data_dir) {
-    // The script is named from where the program was started.
-    if ((!options.script.empty() && !host::name_from_here(&options.script, &error)) ||
-        !host::enter_data_dir(*options.data_dir, &error)) {
+    // The script and recordings are named from where the program was started.
+    bool named = true;
+    for (std::string* file : {&options.script, &options.record, &options.replay})
+      if (named && !file->empty()) named = host::name_from_here(file, &error);
+    if (!named || !host::enter_data_dir(*options.data_dir, &error)) {
       std::fprintf(stderr, "tavo: %s\n", error.c_str());
       return 2;
     }
   }
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
+  if (options.headless && !options.replay.empty())
+    return host::replay_file(options, nullptr, tavo_main, argv[0]);
   if (options.headless) return host::run_headless(options, tavo_main, game_argc, rest.data());
 #ifdef TAVO_HAVE_SDL
   auto window = sdlhost::SdlHost::open({options.scale, options.fullscreen}, &error);
@@ -40,7 +56,8 @@ int main(int argc, char** argv) {
                  error.c_str());
     return 2;
   }
-  return host::run_machine(options.config, window.get(), tavo_main, game_argc, rest.data());
+  if (!options.replay.empty()) return host::replay_file(options, window.get(), tavo_main, argv[0]);
+  return host::run_program(options, window.get(), tavo_main, game_argc, rest.data());
 #else
   std::fputs("tavo: only --headless is available in this build\n", stderr);
   return 2;

@@ -10,7 +10,8 @@ const char* const usage =
     "usage: tavo [--scale=N] [--fullscreen] [--headless] [--script=FILE] [--max-ticks=N] "
     "[--clock=N] "
     "[--card=svga|novesa|gran64k|winaonly|novga] [--dos-version=M.mm] [--no-mouse] "
-    "[--no-kbd-intercept] [--fail-alloc=N] [--data-dir[=DIR]] [game switches]\n";
+    "[--no-kbd-intercept] [--fail-alloc=N] [--data-dir[=DIR]] [--record=FILE] "
+    "[--replay=FILE] [--replay-speed=N] [game switches]\n";
 
 namespace {
 
@@ -87,6 +88,12 @@ bool parse_options(int argc, char** argv, Options* o, std::vector<char*>* rest,
       pc::Card card;
       ok = pc::parse_card(value, &card);
       if (ok) o->config.card = pc::card_profile(card);
+    } else if ((name == "--record" || name == "--replay") && value) {
+      (name == "--record" ? o->record : o->replay) = value;
+      ok = *value != 0;
+    } else if (name == "--replay-speed" && value) {
+      ok = number(value, 64, &n);
+      o->replay_speed = int(n);
     } else {
       *error = std::string("unknown option ") + a;
       return false;
@@ -95,6 +102,10 @@ bool parse_options(int argc, char** argv, Options* o, std::vector<char*>* rest,
       *error = std::string("bad value in ") + a;
       return false;
     }
+  }
+  if (!o->record.empty() && !o->replay.empty()) {
+    *error = "--record and --replay exclude each other";
+    return false;
   }
   return true;
 }

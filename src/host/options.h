@@ -16,6 +16,8 @@ struct Options {
   int scale = 0;       // --scale=N: the window's first size; 0 fits the desktop
   bool fullscreen = false;
   std::optional<std::string> data_dir;  // --data-dir[=DIR]: empty for the default
+  std::string record, replay;           // --record=FILE, --replay=FILE
+  int replay_speed = 1;                 // --replay-speed=N: times the recorded pace; 0 at once
   HeadlessOptions headless_options;
   pc::Config config;
 };

@@ -43,27 +43,28 @@ int opened(int handle) {
   return handle;
 }
 
+}  // namespace
+
 // A disk call met a device error: ask the critical-error handler. Every answer fails the
 // call (only Fail is offered).
-void critical_error(bool write) {
+void detail::critical_error(bool write) {
   if (!dos->critical) return;
   uint16_t status = uint16_t((0x08 | 0x06 | (write ? 0x01 : 0x00)) << 8) | current_drive;
   dos->critical(write ? err_write_fault : err_read_fault, status, 0, 0);
 }
 
+namespace {
 bool injected_fault() {
   return dos->fail_io > 0 && --dos->fail_io == 0;
 }
 
+// The critical-error handler is asked by the caller (files.cpp), so that a replayed device
+// error asks it too.
 template <typename Op>
-int disk_io(bool write, Op op) {
-  if (injected_fault()) {
-    critical_error(write);
-    return -1;
-  }
+FileResult disk_io(Op op) {
+  if (injected_fault()) return {-1, true};
   int n = op();
-  if (n < 0 && platform::last_error() == platform::Error::device) critical_error(write);
-  return n;
+  return {n, n < 0 && platform::last_error() == platform::Error::device};
 }
 
 }  // namespace
@@ -151,51 +152,51 @@ void harderr(CriticalHandler handler) {
 // ---------------------------------------------------------------------------------------
 // Files
 
-bool dos_exists(const char* name) {
+bool detail::file_exists(const char* name) {
   return platform::exists(name);
 }
 
-bool dos_can_read_write(const char* name) {
+bool detail::file_can_read_write(const char* name) {
   return platform::read_write_allowed(name);
 }
 
-int dos_create_new(const char* name) {
+int detail::file_create_new(const char* name) {
   return opened(platform::open(name, platform::Open::create_new));
 }
 
-int dos_open_exclusive(const char* name) {
+int detail::file_open_exclusive(const char* name) {
   return opened(platform::open(name, platform::Open::update));
 }
 
-int dos_open_read(const char* name) {
+int detail::file_open_read(const char* name) {
   return opened(platform::open(name, platform::Open::read));
 }
 
-int dos_create(const char* name) {
+int detail::file_create(const char* name) {
   return opened(platform::open(name, platform::Open::create));
 }
 
-int dos_read(int handle, void* buf, unsigned n) {
-  if (!open_handle(handle)) return -1;
-  return disk_io(false, [&] { return platform::read(handle, buf, n); });
+FileResult detail::file_read(int handle, void* buf, unsigned n) {
+  if (!open_handle(handle)) return {-1};
+  return disk_io([&] { return platform::read(handle, buf, n); });
 }
 
-int dos_write(int handle, const void* buf, unsigned n) {
-  if (!open_handle(handle)) return -1;
-  return disk_io(true, [&] { return platform::write(handle, buf, n); });
+FileResult detail::file_write(int handle, const void* buf, unsigned n) {
+  if (!open_handle(handle)) return {-1};
+  return disk_io([&] { return platform::write(handle, buf, n); });
 }
 
-bool dos_seek_start(int handle) {
+bool detail::file_seek_start(int handle) {
   return open_handle(handle) && platform::seek_start(handle);
 }
 
-bool dos_close(int handle) {
+bool detail::file_close(int handle) {
   if (!open_handle(handle)) return false;
   dos->handles.erase(handle);
   return platform::close(handle);
 }
 
-bool dos_delete(const char* name) {
+bool detail::file_delete(const char* name) {
   return platform::remove(name);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "pc/journal.h"
 #include "pc/pc.h"
 
 namespace pc::detail {
@@ -17,6 +18,7 @@ constexpr uint16_t rom_seg = 0xC000;     // video BIOS tables: the VESA mode lis
 constexpr uint16_t sysrom_seg = 0xF000;  // system BIOS tables: the configuration table
 
 const Config& config();
+Journal* journal();  // null when none is set
 
 // Parts of boot() and teardown() kept beside the state they own.
 void video_boot();
@@ -25,6 +27,22 @@ void dos_boot();
 void dos_teardown();
 void heap_boot();
 void heap_teardown();
+
+// The DOS file services on the host's files (dos.cpp); files.cpp offers them through the
+// journal. A read or write that met a device error says so; critical_error asks the
+// program's critical-error handler about it.
+bool file_exists(const char* name);
+bool file_can_read_write(const char* name);
+int file_create_new(const char* name);
+int file_open_exclusive(const char* name);
+int file_open_read(const char* name);
+int file_create(const char* name);
+FileResult file_read(int handle, void* buf, unsigned n);
+FileResult file_write(int handle, const void* buf, unsigned n);
+bool file_seek_start(int handle);
+bool file_close(int handle);
+bool file_delete(const char* name);
+void critical_error(bool write);
 
 // Glyph tables of the video BIOS.
 const uint8_t* rom_font_8x8();   // 128 glyphs of 8 bytes

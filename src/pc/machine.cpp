@@ -11,15 +11,10 @@
 namespace pc {
 namespace {
 
-struct MouseEvent {
-  bool motion;
-  int16_t dx, dy;  // motion
-  uint16_t mask;   // button event bits
-};
-
 struct State {
   Config config;
   Host* host = nullptr;
+  Journal* journal = nullptr;
   std::vector<uint8_t> real = std::vector<uint8_t>(detail::real_size);
   IntVector vectors[256] = {};
   uint64_t ticks_delivered = 0;
@@ -78,7 +73,14 @@ namespace detail {
 const Config& config() {
   return st().config;
 }
+Journal* journal() {
+  return state ? state->journal : nullptr;
+}
 }  // namespace detail
+
+void set_journal(Journal* journal) {
+  st().journal = journal;
+}
 
 void boot(const Config& config, Host* h) {
   teardown();
@@ -150,8 +152,10 @@ void safe_point() {
     ~Delivering() { flag = false; }  // also when a handler ends the program
   } delivering(s.delivering);
   s.host->pump();
+  uint64_t due = s.host->ticks();
+  if (s.journal) s.journal->safe_point(&due, &s.scan_codes, &s.mouse_events);
   // Handlers may replace vectors or post more input, so everything is re-read each time.
-  for (uint64_t due = s.host->ticks(); s.ticks_delivered < due; ++s.ticks_delivered) {
+  for (; s.ticks_delivered < due; ++s.ticks_delivered) {
     Regs r;
     if (IntVector v = s.vectors[0x1C]) v(r);
   }

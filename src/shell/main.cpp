@@ -19,6 +19,8 @@ int16_t first_board_number(uint32_t ticks) {
   return static_cast<int16_t>(b % 10000);
 }
 
+void (*game_end_hook)(int32_t result) = nullptr;
+
 int tavo_main(int argc, char** argv) {
   uint8_t major = 0, minor = 0;
   pc::dos_version(&major, &minor);
@@ -53,6 +55,7 @@ int tavo_main(int argc, char** argv) {
 
   while (main_menu() == 1) {
     int32_t r = play_game(&game_board);
+    if (game_end_hook) game_end_hook(r);
     if (r > 0) update_hi_scores();
   }
   freeall();

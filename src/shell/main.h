@@ -8,3 +8,6 @@ int tavo_main(int argc, char** argv);
 
 // The first board number, 0 to 9999, from the BIOS tick count.
 int16_t first_board_number(uint32_t ticks);
+
+// Called where each game ends, with what play_game returned; set by the app.
+extern void (*game_end_hook)(int32_t result);

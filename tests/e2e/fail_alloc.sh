@@ -3,7 +3,7 @@
 # either starts normally (an allocation the graphics library can do without) or ends with
 # status 2, one "ERROR:" message of the failing step and "SORRY: Could not start TAVO!".
 # Every step that allocates must be met once, and the runs after the last allocation of
-# the start-up start normally.
+# the start-up start normally. Each failing run, recorded, replays to the same end.
 # Usage: fail_alloc.sh WORK TAVO... (the program's command)
 set -u
 work=$1
@@ -33,6 +33,13 @@ for n in $(seq 1 200); do
   else
     seen[$matched]=1
     last_failing=$n
+    "${tavo[@]}" --headless --script=quit.tavo --fail-alloc=$n --record=run.rec > /dev/null 2>&1
+    "${tavo[@]}" --headless --replay=run.rec > replay.txt 2> replay-err.txt
+    replayed=$?
+    printf '\nERROR: %s\n\nSORRY: Could not start TAVO!\n' "$matched" > want.txt
+    if [ $replayed -ne $rc ] || ! cmp -s replay.txt want.txt; then
+      failures+="--fail-alloc=$n replayed: status $replayed, $(cat replay.txt replay-err.txt)"$'\n'
+    fi
   fi
 done
 for m in "${messages[@]}"; do

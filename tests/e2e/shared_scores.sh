@@ -3,7 +3,8 @@
 # The file is held by another opener while they start, so every copy waits in its retry
 # loop and they all go for the file when it is let go. The waits after the name outlast
 # the retries, so that no key reaches the menu, which empties the key queue. No qualifying entry may be lost,
-# the file stays 1701 bytes and every table stays in falling order.
+# the file stays 1701 bytes and every table stays in falling order. Each copy's run is
+# recorded, refused holds included, and replays to the same end from its recording alone.
 # Usage: shared_scores.sh SCORE_FILE_TOOL WORK TAVO... (the program's command)
 set -u
 tool=$1 work=$2
@@ -46,7 +47,7 @@ holder=$!
 sleep 0.2
 pids=()
 for i in $(seq 1 $copies); do
-  "${tavo[@]}" --headless --script=copy$i.tavo > out$i.txt 2> err$i.txt &
+  "${tavo[@]}" --headless --script=copy$i.tavo --record=copy$i.rec > out$i.txt 2> err$i.txt &
   pids+=($!)
 done
 failures=""
@@ -58,6 +59,17 @@ done
 wait $holder
 leftover=$(ls | grep '\.lck' || true)
 [ -z "$leftover" ] || failures+="lock files left behind: $leftover"$'\n'
+
+mkdir -p replay
+for i in $(seq 1 $copies); do
+  grep -q "^f open-excl TAVO1316.SCO -1$" copy$i.rec || failures+="copy $i met no refused hold"$'\n'
+  (cd replay && "${tavo[@]}" --headless --replay=../copy$i.rec > out$i.txt 2> err$i.txt < /dev/null)
+  rc=$?
+  { cat out$i.txt; grep '^game 1: ' replay/out$i.txt; } | cmp -s - replay/out$i.txt ||
+    failures+="copy $i replayed to other output: $(cat replay/out$i.txt replay/err$i.txt)"$'\n'
+  [ $rc -eq 0 ] || failures+="copy $i replayed with status $rc: $(cat replay/err$i.txt)"$'\n'
+done
+[ ! -e replay/TAVO1316.SCO ] || failures+="a replay wrote the score file"$'\n'
 
 "$tool" show TAVO1316.SCO 208 > table.txt
 for i in $(seq 1 $copies); do

@@ -65,6 +65,7 @@ void HeadlessHost::snap(const Command& c) {
   } else if (!write_png(c.file, picture, &error)) {
     std::fprintf(stderr, "tavo: line %d: snap: %s\n", c.line, error.c_str());
   }
+  if (snapped) snapped(c.file);
 }
 
 void HeadlessHost::advance(uint64_t units) {

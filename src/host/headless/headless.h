@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "host/headless/script.h"
@@ -30,7 +31,8 @@ class HeadlessHost : public pc::Host {
   void delay(unsigned ms) override;
   void write_console(const char* s, size_t n) override;
 
-  bool script_done();  // every command run and no wait pending
+  bool script_done();                                    // every command run and no wait pending
+  std::function<void(const std::string& file)> snapped;  // after each snapshot, if set
 
  private:
   void advance(uint64_t units);

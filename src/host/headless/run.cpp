@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/replay.h"
+
 namespace host {
 
 int run_headless(const Options& options, Entry entry, int argc, char** argv) {
@@ -25,17 +27,21 @@ int run_headless(const Options& options, Entry entry, int argc, char** argv) {
     return 64;
   }
   HeadlessHost headless(std::move(script), options.headless_options);
-  return run_machine(options.config, &headless, entry, argc, argv);
+  headless.snapped = note_snapshot;
+  return run_program(options, &headless, entry, argc, argv);
 }
 
-int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc, char** argv) {
+int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc, char** argv,
+                Session* session) {
   pc::boot(config, host);
+  if (session) session->begin();
   int status;
   try {
     status = entry(argc, argv);
   } catch (const pc::Exit& e) {
     status = e.code;
   }
+  if (session) status = session->end(status);
   std::fflush(stdout);
   pc::teardown();
   return status;

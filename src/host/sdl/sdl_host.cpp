@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/png.h"
+#include "host/replay.h"
 #include "host/sdl/scale.h"
 #include "pc/platform.h"
 
@@ -442,6 +443,7 @@ void SdlHost::save_picture() {
     std::fprintf(stderr, "tavo: %s\n", error.c_str());
   } else {
     std::fprintf(stderr, "tavo: picture saved as %s\n", name);
+    host::note_snapshot(name);  // a recording takes it again where it was taken
   }
 }
 

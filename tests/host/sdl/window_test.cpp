@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -295,7 +297,7 @@ TEST_F(WindowTest, AnEventForAWindowAlreadyGoneDoesNotEndTheProgram) {
 
 TEST_F(WindowTest, RunsInARealWindowUntilItIsClosed) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
-  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_NO_FATAL_FAILURE(start_program({tavo_.string(), "--record=closed.rec"}));
 
   EXPECT_TRUE(eventually([&] {
     return screenshot() && share(0, 0, 320, 200, {0, 0, 0}) < 0.5;
@@ -310,6 +312,14 @@ TEST_F(WindowTest, RunsInARealWindowUntilItIsClosed) {
 
   close_window();
   EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+
+  // Its recording ends there too, with the newline that the closed window wrote.
+  fs::create_directories(dir_ / "replay");
+  Process replay({tavo_.string(), "--headless", "--replay=../closed.rec"}, {}, dir_ / "replay",
+                 dir_ / "replay.txt");
+  EXPECT_EQ(replay.wait(60), 0);
+  EXPECT_EQ(slurp(dir_ / "replay.txt"), "\n");
+  EXPECT_EQ(slurp(dir_ / "replay" / "tavo0001.png"), slurp(dir_ / "tavo0001.png"));
 }
 
 TEST_F(WindowTest, KeysLeadFromTheTitleThroughTheMenu) {
@@ -414,6 +424,85 @@ TEST_F(WindowTest, StartedAsTheDesktopEntrySaysItKeepsScoresInTheDataDirectory) 
   EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
   std::error_code ec;
   EXPECT_EQ(fs::file_size(scores, ec), 1701u);
+}
+
+// A game played in the window in real time, keys and pointer, and recorded: replayed
+// headless, it ends with the same game, the same picture at the table of high scores (the
+// Print Screen of the window is taken again where it was taken) and the same score-file
+// entry, which the replay checks without writing it.
+TEST_F(WindowTest, AGamePlayedInTheWindowReplaysHeadless) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  ASSERT_NO_FATAL_FAILURE(start_program({tavo_.string(), "--record=game.rec"}));
+  ASSERT_TRUE(eventually([&] {
+    return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
+  })) << "the title";
+  key("space");
+  ASSERT_TRUE(eventually([&] { return screenshot() && menu_button_red(0) > 0.3; }));
+  // FAST, board 0011 on BEGINNER: a fire of some 15 seconds.
+  for (const char* k : {"s", "s", "b", "0", "0", "1", "1", "Return", "p"}) key(k);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::string w = std::to_string(window_);
+  xdotool("mousemove --window " + w + " 400 300 click 1");
+  ASSERT_TRUE(eventually([&] { return pointer_taken(); })) << "the click takes the pointer";
+  for (int i = 0; i < 4; ++i) xdotool("mousemove_relative -- 20 15");
+  for (const char* k : {"Right", "Down", "space", "Down", "space"}) key(k);
+  // M leaves the finished game; the score file appears as the entry of a name begins.
+  const fs::path scores = dir_ / "TAVO1316.SCO";
+  ASSERT_TRUE(eventually(
+      [&] {
+        key("m");
+        return fs::exists(scores);
+      },
+      90))
+      << slurp(dir_ / "out.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (const char* k : {"BackSpace", "BackSpace", "BackSpace", "W", "I", "N", "Return"}) key(k);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  key("Print");
+  ASSERT_TRUE(eventually([&] { return fs::exists(dir_ / "tavo0001.png"); }));
+  key("Return");  // the table, then QUIT
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  key("q");
+  ASSERT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+
+  // The entry the window wrote: name, score, blocks, seconds, board.
+  std::string file = slurp(scores);
+  size_t at = file.find("WIN       ");
+  ASSERT_NE(at, std::string::npos);
+  auto le = [&](size_t off, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | uint8_t(file[at + off + size_t(i)]);
+    return bytes == 2 ? int32_t(int16_t(v)) : int32_t(v);
+  };
+  std::ostringstream entry;
+  entry << "game 1: score " << le(11, 4) << ", blocks " << le(15, 2) << ", seconds " << le(17, 2)
+        << ", board " << std::setw(4) << std::setfill('0') << le(19, 2) << "\n";
+
+  fs::create_directories(dir_ / "replay");
+  Process replay({tavo_.string(), "--headless", "--replay=../game.rec"}, {}, dir_ / "replay",
+                 dir_ / "replay.txt");
+  ASSERT_EQ(replay.wait(60), 0) << slurp(dir_ / "replay.txt");
+  std::string out = slurp(dir_ / "replay.txt");
+  EXPECT_NE(out.find(entry.str()), std::string::npos) << out << "expected " << entry.str();
+  EXPECT_EQ(slurp(dir_ / "replay" / "tavo0001.png"), slurp(dir_ / "tavo0001.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "replay" / "TAVO1316.SCO"));
+
+  // In a window too, as fast as it goes.
+  fs::create_directories(dir_ / "shown");
+  Process shown({tavo_.string(), "--replay=../game.rec", "--replay-speed=0"},
+                {"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
+                 "LSAN_OPTIONS=suppressions=" + (dir_ / "leaks.supp").string()},
+                dir_ / "shown", dir_ / "shown.txt");
+  ASSERT_EQ(shown.wait(60), 0) << slurp(dir_ / "shown.txt");
+  EXPECT_NE(slurp(dir_ / "shown.txt").find(entry.str()), std::string::npos);
+  EXPECT_EQ(slurp(dir_ / "shown" / "tavo0001.png"), slurp(dir_ / "tavo0001.png"));
+  std::string rec = slurp(dir_ / "game.rec");
+  bool motion = false;  // a safe point with pointer motion: "i D ... mDX,DY"
+  std::istringstream lines(rec);
+  for (std::string l; std::getline(lines, l);)
+    motion = motion || (l.rfind("i ", 0) == 0 && l.find(" m") != std::string::npos);
+  EXPECT_TRUE(motion) << "pointer motion recorded";
+  std::cerr << "recording of the window game: " << rec.size() << " bytes\n";
 }
 
 }  // namespace

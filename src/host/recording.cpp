@@ -1,0 +1,643 @@
+// The recording format: its words, checks and header, reading a recording, and the
+// recorder.
+#include "host/recording.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <sstream>
+
+#include "host/png.h"
+
+#ifndef TAVO_VERSION
+#define TAVO_VERSION "unknown"
+#endif
+
+namespace host {
+
+Journaled* Journaled::active = nullptr;
+
+const char* program_version() {
+  return TAVO_VERSION;
+}
+
+void Hash::add(const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ull;
+}
+
+uint64_t hash_of(const void* data, size_t n) {
+  Hash h;
+  h.add(data, n);
+  return h.value();
+}
+
+uint64_t screen_hash() {
+  Picture picture;
+  Hash h;
+  if (take_picture(&picture)) {
+    int32_t size[2] = {picture.width, picture.height};
+    h.add(size, sizeof size);
+    h.add(picture.rgb.data(), picture.rgb.size());
+  } else {
+    uint8_t mode = pc::bios_video_mode();
+    h.add(&mode, 1);
+  }
+  return h.value();
+}
+
+uint64_t card_hash(const pc::CardProfile& card) {
+  Hash h;
+  uint8_t flags[2] = {card.vga, card.vesa};
+  h.add(flags, sizeof flags);
+  for (const pc::VesaMode& m : card.modes) {
+    const uint32_t fields[] = {
+        m.number,    m.attributes, m.win_a_attr, m.win_b_attr,  m.granularity_kb,
+        m.window_kb, m.win_a_seg,  m.win_b_seg,  m.pitch,       m.width,
+        m.height,    m.planes,     m.bpp,        m.memory_model};
+    h.add(fields, sizeof fields);
+  }
+  return h.value();
+}
+
+std::string card_name(const pc::CardProfile& card) {
+  for (const char* name : {"svga", "novesa", "gran64k", "winaonly", "novga"}) {
+    pc::Card c;
+    if (pc::parse_card(name, &c) && card_hash(pc::card_profile(c)) == card_hash(card)) return name;
+  }
+  return "custom";
+}
+
+std::string escape(const std::string& text) {
+  if (text.empty()) return "\\-";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c > 0x20 && c < 0x7F && c != '\\') {
+      out += char(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+namespace {
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+}  // namespace
+
+bool unescape(const std::string& word, std::string* text) {
+  text->clear();
+  if (word == "\\-") return true;
+  if (word.empty()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (word[i] != '\\') {
+      text->push_back(word[i]);
+      continue;
+    }
+    if (i + 3 >= word.size() || word[i + 1] != 'x') return false;
+    int hi = hex_digit(word[i + 2]), lo = hex_digit(word[i + 3]);
+    if (hi < 0 || lo < 0) return false;
+    text->push_back(char(hi * 16 + lo));
+    i += 3;
+  }
+  return true;
+}
+
+std::string hex64(uint64_t v) {
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%016" PRIx64, v);
+  return buf;
+}
+
+namespace {
+
+constexpr const char* op_names[] = {"exists",    "access", "create-new", "open-excl",
+                                    "open-read", "create", "read",       "write",
+                                    "seek",      "close",  "delete"};
+
+}  // namespace
+
+const char* file_op_name(pc::FileOp op) {
+  return op_names[size_t(op)];
+}
+
+bool takes_name(pc::FileOp op) {
+  using pc::FileOp;
+  return op != FileOp::read && op != FileOp::write && op != FileOp::seek_start &&
+         op != FileOp::close;
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> w;
+  size_t i = 0;
+  while (i < line.size()) {
+    size_t j = line.find(' ', i);
+    if (j == std::string::npos) j = line.size();
+    w.push_back(line.substr(i, j - i));
+    i = j + 1;
+  }
+  return w;
+}
+
+bool unsigned_of(const std::string& s, uint64_t max, uint64_t* out) {
+  if (s.empty() || s.size() > 20) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  errno = 0;
+  unsigned long long v = std::strtoull(s.c_str(), nullptr, 10);
+  if (errno || v > max) return false;
+  *out = v;
+  return true;
+}
+
+bool signed_of(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
+  bool neg = !s.empty() && s[0] == '-';
+  uint64_t v;
+  if (!unsigned_of(neg ? s.substr(1) : s, uint64_t(INT64_MAX), &v)) return false;
+  int64_t r = neg ? -int64_t(v) : int64_t(v);
+  if (r < lo || r > hi) return false;
+  *out = r;
+  return true;
+}
+
+bool hash_word(const std::string& s, uint64_t* out) {
+  if (s.size() != 16) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    int d = hex_digit(c);
+    if (d < 0) return false;
+    v = v * 16 + uint64_t(d);
+  }
+  *out = v;
+  return true;
+}
+
+// A file service's result: a number, with '!' after it when a device error was met.
+bool result_word(std::string s, pc::FileResult* r) {
+  r->device_error = !s.empty() && s.back() == '!';
+  if (r->device_error) s.pop_back();
+  int64_t v;
+  if (!signed_of(s, -1, INT32_MAX, &v)) return false;
+  r->value = int(v);
+  return true;
+}
+
+class Reader {
+ public:
+  Reader(const std::string& text, Recording* rec, std::string* error)
+      : text_(text), rec_(*rec), error_(*error) {}
+  bool read();
+
+ private:
+  bool fail(const std::string& why) {
+    error_ = why;
+    return false;
+  }
+  bool damaged(const std::string& why) {
+    return fail("the recording is damaged: line " + std::to_string(line_) + ": " + why);
+  }
+  bool header(const std::string& key, std::vector<std::string>* w);
+  bool event(const std::vector<std::string>& w, Record* r);
+  bool file_event(const std::vector<std::string>& w, Record* r);
+  bool input_word(const std::string& w, Record* r);
+
+  const std::string& text_;
+  Recording& rec_;
+  std::string& error_;
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+  int line_ = 0;
+};
+
+bool Reader::header(const std::string& key, std::vector<std::string>* w) {
+  if (next_ >= lines_.size()) return damaged("the header ends early");
+  line_ = int(next_) + 1;
+  *w = words_of(lines_[next_++]);
+  if (w->empty() || (*w)[0] != key) return damaged("expected '" + key + "'");
+  w->erase(w->begin());
+  return true;
+}
+
+bool Reader::read() {
+  {
+    size_t i = 0;
+    while (i < text_.size()) {
+      size_t j = text_.find('\n', i);
+      if (j == std::string::npos) return fail("the recording is truncated: its last line is cut");
+      lines_.push_back(text_.substr(i, j - i));
+      i = j + 1;
+    }
+  }
+  std::string magic = std::string(recording_magic) + " ";
+  if (lines_.empty() || lines_[0].compare(0, magic.size(), magic) != 0)
+    return fail("not a recording: it does not begin with '" + magic + "1'");
+  if (lines_[0] != magic + std::to_string(recording_version))
+    return fail("the recording is of format version " + lines_[0].substr(magic.size()) +
+                "; this program replays version " + std::to_string(recording_version));
+  if (lines_.size() < 3 || lines_.back().compare(0, 4, "sum ") != 0 ||
+      lines_[lines_.size() - 2].compare(0, 4, "end ") != 0)
+    return fail("the recording is truncated: it has no end");
+  uint64_t sum;
+  size_t body = text_.size() - lines_.back().size() - 1;
+  if (!hash_word(lines_.back().substr(4), &sum) || sum != hash_of(text_.data(), body))
+    return fail("the recording is damaged: its checksum does not match");
+
+  next_ = 1;
+  std::vector<std::string> w;
+  if (!header("program", &w) || w.size() != 1) return damaged("expected 'program VERSION'");
+  if (w[0] != program_version())
+    return fail("the recording was made by tavo " + w[0] + "; this is tavo " + program_version());
+  uint64_t hash, n;
+  pc::Card card;
+  if (!header("card", &w) || w.size() != 2 || !hash_word(w[1], &hash))
+    return damaged("expected 'card NAME HASH'");
+  if (!pc::parse_card(w[0].c_str(), &card))
+    return fail("the recording was made with a card this program does not have: " + w[0]);
+  rec_.config.card = pc::card_profile(card);
+  if (card_hash(rec_.config.card) != hash)
+    return fail("the recording's card " + w[0] + " is not this program's " + w[0]);
+  size_t dot = std::string::npos;
+  if (!header("dos", &w) || w.size() != 1 || (dot = w[0].find('.')) == std::string::npos ||
+      w[0].size() != dot + 3 || !unsigned_of(w[0].substr(0, dot), 255, &n))
+    return damaged("expected 'dos M.mm'");
+  rec_.config.dos_major = uint8_t(n);
+  if (!unsigned_of(w[0].substr(dot + 1), 99, &n)) return damaged("expected 'dos M.mm'");
+  rec_.config.dos_minor = uint8_t(n);
+  if (!header("mouse", &w) || w.size() != 1 || !unsigned_of(w[0], 1, &n))
+    return damaged("expected 'mouse 0|1'");
+  rec_.config.mouse = n;
+  if (!header("kbd-intercept", &w) || w.size() != 1 || !unsigned_of(w[0], 1, &n))
+    return damaged("expected 'kbd-intercept 0|1'");
+  rec_.config.kbd_intercept = n;
+  if (!header("fail-alloc", &w) || w.size() != 1 || !unsigned_of(w[0], 1u << 30, &n))
+    return damaged("expected 'fail-alloc N'");
+  rec_.config.fail_alloc = int(n);
+  if (!header("clock", &w) || w.size() != 1 || !unsigned_of(w[0], UINT32_MAX, &n))
+    return damaged("expected 'clock TICKS'");
+  rec_.clock = uint32_t(n);
+  if (!header("args", &w)) return false;
+  for (const std::string& a : w) {
+    std::string arg;
+    if (!unescape(a, &arg)) return damaged("bad argument '" + a + "'");
+    rec_.args.push_back(arg);
+  }
+
+  for (; next_ + 2 < lines_.size(); ++next_) {
+    line_ = int(next_) + 1;
+    Record r;
+    r.line = line_;
+    if (!event(words_of(lines_[next_]), &r)) return false;
+    rec_.records.push_back(std::move(r));
+  }
+  line_ = int(next_) + 1;
+  rec_.end_line = line_;
+  w = words_of(lines_[next_]);
+  int64_t status;
+  if (w.size() != 4 || !signed_of(w[1], INT32_MIN, INT32_MAX, &status) ||
+      !hash_word(w[2], &rec_.screen) || !hash_word(w[3], &rec_.stdout_hash))
+    return damaged("expected 'end STATUS SCREEN STDOUT'");
+  rec_.status = int(status);
+  return true;
+}
+
+bool Reader::input_word(const std::string& w, Record* r) {
+  const std::string rest(w.c_str() + 1);
+  int hi = rest.size() == 2 ? hex_digit(rest[0]) : -1,
+      lo = rest.size() == 2 ? hex_digit(rest[1]) : -1;
+  uint16_t v = uint16_t(hi * 16 + lo);
+  if (w[0] == 'k' && hi >= 0 && lo >= 0) {
+    r->scan_codes.push_back(uint8_t(v));
+    return true;
+  }
+  if (w[0] == 'b' && hi >= 0 && lo >= 0 && v && (v & ~0x1E) == 0) {
+    r->mouse_events.push_back({false, 0, 0, uint16_t(v)});
+    return true;
+  }
+  size_t comma = rest.find(',');
+  int64_t dx, dy;
+  if (w[0] == 'm' && comma != std::string::npos &&
+      signed_of(rest.substr(0, comma), INT16_MIN, INT16_MAX, &dx) &&
+      signed_of(rest.substr(comma + 1), INT16_MIN, INT16_MAX, &dy)) {
+    r->mouse_events.push_back({true, int16_t(dx), int16_t(dy), 0x01});
+    return true;
+  }
+  return false;
+}
+
+bool Reader::event(const std::vector<std::string>& w, Record* r) {
+  if (w.empty() || w[0].size() != 1) return damaged("unknown record");
+  r->kind = Record::Kind(w[0][0]);
+  size_t n = w.size();
+  switch (r->kind) {
+    case Record::idle:
+      if (n == 2 && unsigned_of(w[1], UINT64_MAX, &r->a) && r->a > 0) return true;
+      break;
+    case Record::ticks:
+      if (n == 4 && unsigned_of(w[1], UINT64_MAX, &r->a) && r->a > 0 &&
+          unsigned_of(w[2], UINT64_MAX, &r->b) && unsigned_of(w[3], UINT32_MAX, &r->c) && r->c > 0)
+        return true;
+      break;
+    case Record::input:
+      if (n < 3 || !unsigned_of(w[1], UINT32_MAX, &r->a)) break;
+      for (size_t i = 2; i < n; ++i) {
+        if (w[i].empty() || !input_word(w[i], r)) return damaged("bad input '" + w[i] + "'");
+      }
+      return true;
+    case Record::console:
+      if (n == 2 && signed_of(w[1], -1, 255, &r->value)) return true;
+      break;
+    case Record::clock:
+    case Record::host_exit:
+      if (n == 2 && signed_of(w[1], r->kind == Record::clock ? 0 : INT32_MIN, INT32_MAX, &r->value))
+        return true;
+      break;
+    case Record::snap:
+    case Record::output:
+      if (n == 2 && unescape(w[1], &r->text)) return true;
+      break;
+    case Record::file:
+      return file_event(w, r);
+    case Record::game: {
+      int64_t v[7];
+      const int64_t lo[7] = {INT32_MIN, INT32_MIN, INT16_MIN, INT16_MIN,
+                             INT16_MIN, INT16_MIN, INT16_MIN};
+      const int64_t hi[7] = {INT32_MAX, INT32_MAX, INT16_MAX, INT16_MAX,
+                             INT16_MAX, INT16_MAX, INT16_MAX};
+      if (n != 9 || !hash_word(w[8], &r->hash)) break;
+      bool ok = true;
+      for (int i = 0; i < 7; ++i) ok = ok && signed_of(w[size_t(i) + 1], lo[i], hi[i], &v[i]);
+      if (!ok) break;
+      r->game_end = {int32_t(v[0]), int32_t(v[1]), int16_t(v[2]), int16_t(v[3]),
+                     int16_t(v[4]), int16_t(v[5]), int16_t(v[6])};
+      return true;
+    }
+    default:
+      return damaged("unknown record '" + w[0] + "'");
+  }
+  return damaged("bad '" + w[0] + "' record");
+}
+
+bool Reader::file_event(const std::vector<std::string>& w, Record* r) {
+  size_t n = w.size();
+  int op = -1;
+  for (size_t i = 0; n > 1 && i < std::size(op_names); ++i)
+    if (w[1] == op_names[i]) op = int(i);
+  if (op < 0) return damaged("unknown file service");
+  r->op = pc::FileOp(op);
+  int64_t handle = -1;
+  uint64_t size = 0;
+  bool ok;
+  if (takes_name(r->op)) {
+    ok = n == 4 && unescape(w[2], &r->text) && result_word(w[3], &r->result);
+  } else if (r->op == pc::FileOp::read || r->op == pc::FileOp::write) {
+    ok = n == 6 && signed_of(w[2], -1, INT32_MAX, &handle) &&
+         unsigned_of(w[3], UINT32_MAX, &size) && result_word(w[4], &r->result) &&
+         r->result.value <= int64_t(size);
+    r->size = unsigned(size);
+    if (ok && r->op == pc::FileOp::write) ok = hash_word(w[5], &r->hash);
+    if (ok && r->op == pc::FileOp::read) {
+      int bytes = std::max(r->result.value, 0);
+      ok = (bytes == 0 && w[5] == "-") || (bytes > 0 && w[5].size() == size_t(bytes) * 2);
+      for (int i = 0; ok && bytes > 0 && i < bytes; ++i) {
+        int hi = hex_digit(w[5][size_t(i) * 2]), lo = hex_digit(w[5][size_t(i) * 2 + 1]);
+        ok = hi >= 0 && lo >= 0;
+        r->data.push_back(uint8_t(hi * 16 + lo));
+      }
+    }
+  } else {
+    ok = n == 4 && signed_of(w[2], -1, INT32_MAX, &handle) && result_word(w[3], &r->result);
+  }
+  r->handle = ok && !takes_name(r->op) ? int(handle) : -1;
+  if (!ok) return damaged("bad 'f " + w[1] + "' record");
+  return true;
+}
+
+}  // namespace
+
+void RecordingDeleter::operator()(Recording* r) const {
+  delete r;
+}
+
+RecordingPtr read_recording(const std::string& text, std::string* error) {
+  RecordingPtr rec(new Recording);
+  if (!Reader(text, rec.get(), error).read()) return nullptr;
+  return rec;
+}
+
+// ---------------------------------------------------------------------------------------
+// The recorder
+
+namespace {
+
+class Recorder final : public Journaled {
+ public:
+  Recorder(pc::Host* inner, std::ostream& out, const pc::Config& config, int argc, char** argv)
+      : inner_(inner), out_(out), config_(config), args_(argv + 1, argv + argc) {}
+
+  uint64_t ticks() override { return inner_->ticks(); }
+  uint32_t time_of_day() override {
+    uint32_t t = inner_->time_of_day();
+    line("t " + std::to_string(t));
+    return t;
+  }
+  void pump() override {
+    host_call([&] { inner_->pump(); });
+  }
+  void halt(bool for_key) override {
+    host_call([&] { inner_->halt(for_key); });
+  }
+  void delay(unsigned ms) override {
+    host_call([&] { inner_->delay(ms); });
+  }
+  void present() override { inner_->present(); }
+  void write_stdout(const char* s, size_t n) override {
+    stdout_.add(s, n);
+    if (in_host_) line("o " + escape(std::string(s, n)));
+    inner_->write_stdout(s, n);
+  }
+  void write_console(const char* s, size_t n) override { inner_->write_console(s, n); }
+  int console_getch() override {
+    int c = inner_->console_getch();
+    line("c " + std::to_string(c));
+    return c;
+  }
+
+  void safe_point(uint64_t* ticks_due, std::deque<uint8_t>* scan_codes,
+                  std::deque<pc::MouseEvent>* mouse_events) override;
+  pc::FileResult file(const pc::FileCall& call,
+                      const std::function<pc::FileResult()>& run) override;
+
+  void begin() override;
+  int end(int status) override;
+  void game_end(const GameEnd& g) override;
+  void snapshot(const std::string& file) override { line("s " + escape(file)); }
+
+ private:
+  template <typename Call>
+  void host_call(Call call) {
+    in_host_ = true;
+    try {
+      call();
+    } catch (const pc::Exit& e) {
+      in_host_ = false;
+      line("x " + std::to_string(e.code));
+      throw;
+    }
+    in_host_ = false;
+  }
+  void emit(const std::string& s) {
+    std::string l = s + "\n";
+    sum_.add(l.data(), l.size());
+    out_ << l;
+  }
+  // A record other than a plain safe point: the runs of those before it go first.
+  void line(const std::string& s) {
+    flush_runs();
+    emit(s);
+  }
+  void flush_cells() {
+    if (cells_)
+      emit("r " + std::to_string(cells_) + " " + std::to_string(cell_idle_) + " " +
+           std::to_string(cell_ticks_));
+    cells_ = 0;
+  }
+  void flush_runs() {
+    flush_cells();
+    if (idle_) emit("p " + std::to_string(idle_));
+    idle_ = 0;
+  }
+
+  pc::Host* inner_;
+  std::ostream& out_;
+  pc::Config config_;
+  std::vector<std::string> args_;
+  bool in_host_ = false;
+  uint64_t due_ = 0;  // ticks due at the last safe point
+  // Safe points not yet written: cells_ times cell_idle_ that deliver nothing and one with
+  // cell_ticks_ ticks, then idle_ that deliver nothing.
+  uint64_t cells_ = 0, cell_idle_ = 0, cell_ticks_ = 0, idle_ = 0;
+  Hash sum_, stdout_;
+};
+
+void Recorder::safe_point(uint64_t* ticks_due, std::deque<uint8_t>* scan_codes,
+                          std::deque<pc::MouseEvent>* mouse_events) {
+  uint64_t d = *ticks_due > due_ ? *ticks_due - due_ : 0;
+  due_ += d;
+  if (scan_codes->empty() && mouse_events->empty()) {
+    if (d == 0) {
+      ++idle_;
+    } else if (cells_ && cell_idle_ == idle_ && cell_ticks_ == d) {
+      ++cells_;
+      idle_ = 0;
+    } else {
+      flush_cells();
+      cells_ = 1;
+      cell_idle_ = idle_;
+      cell_ticks_ = d;
+      idle_ = 0;
+    }
+    return;
+  }
+  std::string s = "i " + std::to_string(d);
+  char buf[24];
+  for (uint8_t c : *scan_codes) {
+    std::snprintf(buf, sizeof buf, " k%02x", c);
+    s += buf;
+  }
+  for (const pc::MouseEvent& e : *mouse_events) {
+    if (e.motion) {
+      std::snprintf(buf, sizeof buf, " m%d,%d", e.dx, e.dy);
+    } else {
+      std::snprintf(buf, sizeof buf, " b%02x", e.mask);
+    }
+    s += buf;
+  }
+  line(s);
+}
+
+pc::FileResult Recorder::file(const pc::FileCall& call,
+                              const std::function<pc::FileResult()>& run) {
+  pc::FileResult r = run();
+  std::string s = std::string("f ") + file_op_name(call.op) + " ";
+  s += takes_name(call.op) ? escape(call.name) : std::to_string(call.handle);
+  if (call.op == pc::FileOp::read || call.op == pc::FileOp::write)
+    s += " " + std::to_string(call.size);
+  s += " " + std::to_string(r.value) + (r.device_error ? "!" : "");
+  if (call.op == pc::FileOp::write) s += " " + hex64(hash_of(call.data, call.size));
+  if (call.op == pc::FileOp::read) {
+    s += r.value > 0 ? " " : " -";
+    const auto* p = static_cast<const uint8_t*>(call.data);
+    for (int i = 0; i < r.value; ++i) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%02x", p[i]);
+      s += buf;
+    }
+  }
+  line(s);
+  return r;
+}
+
+void Recorder::begin() {
+  pc::set_journal(this);
+  active = this;
+  std::ostringstream h;
+  h << recording_magic << ' ' << recording_version << "\nprogram " << program_version() << "\ncard "
+    << card_name(config_.card) << ' ' << hex64(card_hash(config_.card)) << "\ndos "
+    << unsigned(config_.dos_major) << '.' << (config_.dos_minor < 10 ? "0" : "")
+    << unsigned(config_.dos_minor) << "\nmouse " << config_.mouse << "\nkbd-intercept "
+    << config_.kbd_intercept << "\nfail-alloc " << config_.fail_alloc << "\nclock "
+    << inner_->time_of_day() << "\nargs";
+  for (const std::string& a : args_) h << ' ' << escape(a);
+  emit(h.str());
+}
+
+void Recorder::game_end(const GameEnd& g) {
+  line("g " + std::to_string(g.result) + " " + std::to_string(g.score) + " " +
+       std::to_string(g.blocks) + " " + std::to_string(g.seconds) + " " + std::to_string(g.board) +
+       " " + std::to_string(g.level) + " " + std::to_string(g.speed) + " " + hex64(screen_hash()));
+}
+
+int Recorder::end(int status) {
+  line("end " + std::to_string(status) + " " + hex64(screen_hash()) + " " + hex64(stdout_.value()));
+  out_ << "sum " << hex64(sum_.value()) << "\n";
+  out_.flush();
+  pc::set_journal(nullptr);
+  active = nullptr;
+  if (!out_) {
+    std::fputs("tavo: the recording could not be written\n", stderr);
+    return 74;
+  }
+  return status;
+}
+
+}  // namespace
+
+int record_run(const pc::Config& config, pc::Host* host, std::ostream& out, Entry entry, int argc,
+               char** argv) {
+  Recorder recorder(host, out, config, argc, argv);
+  return run_machine(config, &recorder, entry, argc, argv, &recorder);
+}
+
+void note_game_end(const GameEnd& game) {
+  if (Journaled::active) Journaled::active->game_end(game);
+}
+
+void note_snapshot(const std::string& file) {
+  if (Journaled::active) Journaled::active->snapshot(file);
+}
+
+}  // namespace host

@@ -1,0 +1,297 @@
+// Recordings: a run recorded replays to the same result from the recording alone, twice
+// alike; a damaged recording is refused and a changed one departs, each with its message.
+#include "host/replay.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/headless/headless.h"
+#include "host/recording.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string keys;
+int critical_calls;
+uint16_t buttons;
+
+void on_key(pc::Regs& r) {
+  char buf[4];
+  std::snprintf(buf, sizeof buf, "%02x ", r.ax & 0xFF);
+  keys += buf;
+  r.carry = false;
+}
+void on_mouse(uint16_t mask) {
+  buttons |= mask;
+}
+int on_critical(uint16_t, uint16_t, uint16_t, uint16_t) {
+  ++critical_calls;
+  return 3;
+}
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Takes from outside all that a recording keeps: keys and the mouse until Escape, the
+// time of day, a console key, a file read, a read that meets a device error; writes a
+// file, draws what it saw and ends a "game".
+int entry(int, char**) {
+  keys.clear();
+  critical_calls = 0;
+  buttons = 0;
+  pc::bios_set_mode(0x13);
+  pc::dos_set_vector(0x15, on_key);
+  pc::mouse_reset();
+  pc::mouse_swap_handler(0x1F, on_mouse, nullptr, nullptr);
+  pc::harderr(on_critical);
+  uint32_t clock = pc::bios_ticks();
+  int console = pc::dos_getch();
+  while (keys.find("81 ") == std::string::npos) pc::halt_for_key();
+  int16_t dx, dy;
+  pc::mouse_motion(&dx, &dy);
+  char got[32] = {};
+  int h = pc::dos_open_read("IN.DAT");
+  int n = h >= 0 ? pc::dos_read(h, got, sizeof got - 1) : -1;
+  pc::dos_fail_io(1);
+  int failed = h >= 0 ? pc::dos_read(h, got, 4) : 0;
+  pc::dos_close(h);
+  char out[128];
+  int len = std::snprintf(out, sizeof out, "%s| %u %d %d,%d %x %s %d %d", keys.c_str(),
+                          unsigned(clock), console, dx, dy, buttons, got, n, failed);
+  h = pc::dos_create("OUT.DAT");
+  pc::dos_write(h, out, unsigned(len));
+  pc::dos_close(h);
+  uint8_t* screen = pc::real_ptr(0xA000, 0);
+  for (int i = 0; i < len; ++i) screen[i * 7] = uint8_t(out[i]);
+  pc::dos_write(out);
+  pc::dos_write("\n");
+  host::note_game_end({int32_t(len), 1234, 5, int16_t(dx), 42, 1, 2});
+  pc::halt();
+  return 7;
+}
+
+// A headless host whose console gives one key.
+class Host : public host::HeadlessHost {
+ public:
+  Host(host::Script script, host::HeadlessOptions options)
+      : HeadlessHost(std::move(script), options) {}
+  int console_getch() override { return 'y'; }
+};
+
+class Replay : public testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("tavo-replay-" + std::to_string(getpid()));
+    fs::create_directories(dir_ / "replay");
+    fs::current_path(dir_);
+    std::ofstream("IN.DAT") << "hello";
+  }
+  void TearDown() override {
+    fs::current_path(home_);
+    fs::remove_all(dir_);
+  }
+
+  // Records entry on a headless host with the script; the status, and the text in *rec.
+  int record(const std::string& script_text, std::string* rec) {
+    host::Script script;
+    std::string error;
+    EXPECT_TRUE(host::parse_script(script_text, &script, &error)) << error;
+    host::HeadlessOptions options;
+    options.clock = 1000;
+    Host headless(std::move(script), options);
+    headless.snapped = host::note_snapshot;
+    std::ostringstream out;
+    char arg0[] = "tavo", arg1[] = "/x y";
+    char* argv[] = {arg0, arg1, nullptr};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = host::record_run({}, &headless, out, entry, 2, argv);
+    recorded_stdout_ = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    *rec = out.str();
+    return status;
+  }
+
+  // Replays text from a file in the directory replay/, as `tavo --headless --replay` (or
+  // shown on view, at speed).
+  int replay(const std::string& text, pc::Host* view = nullptr, int speed = 1) {
+    fs::current_path(dir_ / "replay");
+    std::ofstream("../run.rec", std::ios::binary) << text;
+    host::Options options;
+    options.replay = "../run.rec";
+    options.replay_speed = speed;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = host::replay_file(options, view, entry, "tavo");
+    out_ = testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+    fs::current_path(dir_);
+    return status;
+  }
+
+  fs::path home_, dir_;
+  std::string recorded_stdout_, out_, err_;
+};
+
+const char* const script =
+    "key a\nwait 2\nmouse 3 -4\nclick left\nsnap s.png\nwait 1\nkey escape\n";
+
+TEST_F(Replay, ARunReplaysFromItsRecordingAloneAndTwiceAlike) {
+  std::string rec;
+  ASSERT_EQ(record(script, &rec), 7);
+  std::string written = slurp("OUT.DAT");
+  EXPECT_EQ(written, "1e 9e 01 81 | 1000 121 3,-4 7 hello 5 -1") << "what the run took";
+  EXPECT_EQ(critical_calls, 1);
+  std::string snap = slurp("s.png");
+  ASSERT_FALSE(snap.empty());
+  fs::remove("IN.DAT");  // the replay reads the recording, not the files
+  fs::remove("OUT.DAT");
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(replay(rec), 7) << err_;
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(out_, recorded_stdout_ + "game 1: score 1234, blocks 5, seconds 3, board 0042\n");
+    EXPECT_EQ(keys, "1e 9e 01 81 ");
+    EXPECT_EQ(critical_calls, 1) << "the device error asks the handler again";
+    EXPECT_EQ(slurp(dir_ / "replay" / "s.png"), snap) << "the snapshot at the same moment";
+    EXPECT_FALSE(fs::exists(dir_ / "replay" / "OUT.DAT")) << "the replay writes no file";
+    EXPECT_FALSE(fs::exists("OUT.DAT"));
+    fs::remove(dir_ / "replay" / "s.png");
+  }
+}
+
+TEST_F(Replay, AHostThatEndsTheRunEndsTheReplayThere) {
+  std::string rec;
+  ASSERT_EQ(record("key a\nwait 3\n", &rec), 3) << "the script ended while waiting for a key";
+  EXPECT_NE(rec.find("\nx 3\n"), std::string::npos) << rec;
+  EXPECT_EQ(replay(rec), 3) << err_;
+  EXPECT_EQ(err_, "");
+}
+
+// A window on a clock of its own: a delay moves it, a pump passes on the keys pressed.
+class View : public pc::Host {
+ public:
+  uint64_t ticks() override { return ms * 1193182 / 65536000; }
+  uint32_t time_of_day() override { return 0; }
+  void pump() override {
+    for (uint8_t code : keys) pc::post_scan_code(code);
+    keys.clear();
+  }
+  void halt(bool) override { ADD_FAILURE() << "a replay does not halt its view"; }
+  void delay(unsigned n) override { ms += n; }
+  uint64_t ms = 0;
+  std::vector<uint8_t> keys;
+};
+
+// On a view the replay keeps the recorded pace, times the speed; keypad + doubles it and
+// keypad - halves it. Keys given to the view never reach the program.
+TEST_F(Replay, AViewShowsTheRunAtTheRecordedPaceTimesTheSpeed) {
+  std::string rec;
+  // 102 ticks: those of the script and the one of the entry's last halt.
+  ASSERT_EQ(record("key a\nwait 100\nkey escape\n", &rec), 7);
+  struct Case {
+    int speed;
+    std::vector<uint8_t> keys;  // pressed at the view when the replay begins
+    uint64_t ticks;             // of the view when it ends
+  };
+  const Case cases[] = {
+      {1, {}, 102}, {4, {}, 26}, {1, {0x4E}, 51}, {8, {0x4A, 0x4A}, 51}, {0, {}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    View view;
+    view.keys = c.keys;
+    view.keys.push_back(0x10);  // Q: to the view, not to the program
+    EXPECT_EQ(replay(rec, &view, c.speed), 7) << err_;
+    EXPECT_EQ(keys, "1e 9e 01 81 ");
+    EXPECT_EQ(view.ticks(), c.ticks);
+  }
+}
+
+// The text with its first `from` replaced by `to`, and the checksum made to fit again when
+// resum is set.
+std::string changed(const std::string& text, const std::string& from, const std::string& to,
+                    bool resum) {
+  std::string t = text;
+  size_t at = t.find(from);
+  if (at == std::string::npos) return "(no " + from + ")";
+  t.replace(at, from.size(), to);
+  if (resum) {
+    size_t sum = t.rfind("sum ");
+    t = t.substr(0, sum) + "sum " + host::hex64(host::hash_of(t.data(), sum)) + "\n";
+  }
+  return t;
+}
+
+TEST_F(Replay, ADamagedOrChangedRecordingIsRefusedOrDeparts) {
+  std::string rec;
+  ASSERT_EQ(record(script, &rec), 7);
+  std::string g = rec.substr(rec.find("\ng ") + 1);
+  g = g.substr(0, g.find('\n'));
+  std::string end = rec.substr(rec.find("\nend ") + 1);
+  end = end.substr(0, end.find('\n'));
+  struct Case {
+    const char* what;
+    std::string text;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", "", 66, "not a recording"},
+      {"not a recording", "hello\n", 66, "not a recording"},
+      {"another format", changed(rec, "tavo-recording 1", "tavo-recording 2", false), 66,
+       "format version 2; this program replays version 1"},
+      {"cut at a line", rec.substr(0, rec.find("\nf ") + 1), 66, "truncated: it has no end"},
+      {"cut in a line", rec.substr(0, rec.size() - 3), 66, "truncated: its last line is cut"},
+      {"a byte changed", changed(rec, "k1e", "k1f", false), 66, "damaged: its checksum"},
+      {"a bad record", changed(rec, "\nargs", "\nargs\nz 1", true), 66,
+       "damaged: line 10: unknown record"},
+      {"a bad file record", changed(rec, " 5 68656c6c6f", " 5 68656c6c", true), 66,
+       "damaged: line"},
+      {"another program", changed(rec, "\nprogram ", "\nprogram 0.", true), 66,
+       "was made by tavo 0."},
+      {"an unknown card", changed(rec, "\ncard svga", "\ncard vga2", true), 66,
+       "a card this program does not have: vga2"},
+      {"another svga card",
+       changed(rec, "svga " + host::hex64(host::card_hash(pc::card_profile(pc::Card::svga))),
+               "svga 0123456789abcdef", true),
+       66, "the recording's card svga is not this program's svga"},
+      {"a changed key", changed(rec, "k1e", "k1f", true), 65, "(OUT.DAT) than the recording"},
+      {"a changed file", changed(rec, "68656c6c6f", "68656c6c70", true), 65, "other bytes"},
+      {"a changed game", changed(rec, g, g.substr(0, g.size() - 1) + "0", true), 65,
+       "the picture at the end of game 1 is not the recording's"},
+      {"a changed score", changed(rec, " 1234 ", " 1235 ", true), 65,
+       "the run ends with 'game 1: score 1234"},
+      {"a changed end", changed(rec, end, "end 8" + end.substr(5), true), 65,
+       "the run ends with status 7, the recording with 8"},
+      {"a safe point more", changed(rec, "\nf open-read", "\np 1\nf open-read", true), 65,
+       "the run does the file service 'open-read IN.DAT' where the recording has a safe point"},
+      {"a safe point less", changed(rec, "\nr 1 0 1\nend", "\nend", true), 65,
+       "the run reaches a safe point where the recording has the end of the run"},
+      {"no console key", changed(rec, "\nc 121", "", true), 65,
+       "the run reads a console key where the recording has a safe point"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(replay(c.text), c.status) << err_;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    if (c.status == 65) {
+      EXPECT_NE(err_.find("at safe point "), std::string::npos) << err_;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "replay" / "OUT.DAT"));
+  }
+}
+
+}  // namespace
