@@ -2,7 +2,6 @@
 #include "shell/main.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,9 +45,10 @@ int main(int argc, char** argv) {
   }
   if (options.data_dir) {
     // The script and recordings are named from where the program was started.
+    bool named = true;
     for (std::string* file : {&options.script, &options.record, &options.replay})
-      if (!file->empty()) *file = std::filesystem::absolute(*file);
-    if (!host::enter_data_dir(*options.data_dir, &error)) {
+      if (named && !file->empty()) named = host::name_from_here(file, &error);
+    if (!named || !host::enter_data_dir(*options.data_dir, &error)) {
       std::fprintf(stderr, "tavo: %s\n", error.c_str());
       return 2;
     }
