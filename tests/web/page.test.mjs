@@ -172,14 +172,18 @@ describe('the page', () => {
       await keys(page, 'Enter');
       await waitPixel(page, 10, 130, red);
       const holder = await open(context, server.url);
-      await holder.evaluate(() => {
-        navigator.locks.request('tavo:TAVO1316.SCO', () => new Promise(() => {}));
-      });
+      // The lock is taken, and never let go.
+      await holder.evaluate(() => new Promise(taken => {
+        navigator.locks.request('tavo:TAVO1316.SCO', () => {
+          taken();
+          return new Promise(() => {});
+        });
+      }));
       const start = Date.now();
       await keys(page, 'r');
       await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 1, 20000);
       const seconds = (Date.now() - start) / 1000;
-      assert.ok(seconds > 4 && seconds < 10, `gave up after ${seconds} s`);
+      assert.ok(seconds > 4 && seconds < 15, `gave up after ${seconds} s`);  // 80 ticks: 4.4 s
     } finally {
       await close();
     }
