@@ -14,6 +14,9 @@
 #ifdef TAVO_HAVE_SDL
 #include "host/sdl/sdl_host.h"
 #endif
+#ifdef TAVO_HAVE_WEB
+#include "host/web/web_host.h"
+#endif
 
 namespace {
 
@@ -52,6 +55,9 @@ int main(int argc, char** argv) {
   }
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
+#ifdef TAVO_HAVE_WEB
+  return webhost::run_page(options.config, tavo_main, game_argc, rest.data());  // the page
+#else
   if (options.headless && !options.replay.empty())
     return host::replay_file(options, nullptr, tavo_main, argv[0]);
   if (options.headless) return host::run_headless(options, tavo_main, game_argc, rest.data());
@@ -69,5 +75,6 @@ int main(int argc, char** argv) {
 #else
   std::fputs("tavo: only --headless is available in this build\n", stderr);
   return 2;
+#endif
 #endif
 }
