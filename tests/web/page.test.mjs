@@ -5,7 +5,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { cpuShare, fileUrl, keys, launch, open, picture, pictureSize, pixel, serve, storedFile, table,
+import { fileUrl, keys, launch, open, picture, pictureSize, pixel, serve, storedFile, table,
          waitFor, waitPixel } from './lib.mjs';
 
 const grey = '797979', red = 'A21414';
@@ -268,8 +268,9 @@ describe('the page', () => {
     }
   });
 
-  test('idles at the menu: no frames drawn, one wake a tick at most, at most 2% of a core', async t => {
-    const { context, close, profile } = await launch();
+  // What the idle page costs in CPU is measured by scripts/measure-page.sh, not here.
+  test('idles at the menu: no frames drawn, one wake a tick at most', async () => {
+    const { context, close } = await launch();
     try {
       const page = await open(context, server.url);
       await menu(page);
@@ -280,11 +281,6 @@ describe('the page', () => {
       assert.equal(after[0], before[0], 'frames drawn at the idle menu');
       // 18.2 ticks a second: about 36 waits in 2 s, and a busy loop would make thousands.
       assert.ok(after[1] - before[1] <= 45, `${after[1] - before[1]} waits in 2 s`);
-      // What the page costs there over 10 s, as Chromium counts its main thread's tasks.
-      const cpu = await cpuShare(page, profile, 10);
-      t.diagnostic(`the page at the menu: ${cpu.task.toFixed(2)}% of a core (main thread), ` +
-                  `${cpu.processes.toFixed(2)}% (all browser processes), over ${cpu.wall.toFixed(1)} s`);
-      assert.ok(cpu.task <= 2, `${cpu.task.toFixed(2)}% of a core`);
     } finally {
       await close();
     }
