@@ -31,7 +31,8 @@ std::string describe(const pc::CardProfile& c) {
 
 std::string describe(const host::Options& o) {
   std::ostringstream s;
-  s << o.headless << o.fullscreen << " scale " << o.scale << " script '" << o.script << "' ticks "
+  s << o.help << o.version << o.headless << o.fullscreen << " console '" << o.console << "' "
+    << o.config.keyboard_console << " scale " << o.scale << " script '" << o.script << "' ticks "
     << o.headless_options.max_ticks << " clock " << o.headless_options.clock << " dos "
     << int(o.config.dos_major) << "." << int(o.config.dos_minor) << " " << o.config.mouse
     << o.config.kbd_intercept << " alloc " << o.config.fail_alloc << " card "
@@ -43,7 +44,10 @@ std::string describe(const host::Options& o) {
 // The options as arguments; the card by the name of its profile.
 std::vector<std::string> arguments(const host::Options& o) {
   std::vector<std::string> a = {"tavo"};
+  if (o.help) a.push_back("--help");
+  if (o.version) a.push_back("--version");
   if (o.headless) a.push_back("--headless");
+  if (!o.console.empty()) a.push_back("--console=" + o.console);
   if (o.fullscreen) a.push_back("--fullscreen");
   if (o.scale) a.push_back("--scale=" + std::to_string(o.scale));
   if (!o.script.empty()) a.push_back("--script=" + o.script);

@@ -6,13 +6,6 @@
 
 namespace host {
 
-const char* const usage =
-    "usage: tavo [--scale=N] [--fullscreen] [--headless] [--script=FILE] [--max-ticks=N] "
-    "[--clock=N] "
-    "[--card=svga|novesa|gran64k|winaonly|novga] [--dos-version=M.mm] [--no-mouse] "
-    "[--no-kbd-intercept] [--fail-alloc=N] [--data-dir[=DIR]] [--record=FILE] "
-    "[--replay=FILE] [--replay-speed=N] [game switches]\n";
-
 namespace {
 
 bool number(const char* s, unsigned long long max, unsigned long long* out) {
@@ -22,6 +15,15 @@ bool number(const char* s, unsigned long long max, unsigned long long* out) {
   unsigned long long v = std::strtoull(s, &end, 10);
   if (*end || errno || v > max) return false;
   *out = v;
+  return true;
+}
+
+// The number into *out, which stays as it was when s is not a number up to max.
+template <typename T>
+bool number_into(const char* s, unsigned long long max, T* out) {
+  unsigned long long v;
+  if (!number(s, max, &v)) return false;
+  *out = T(v);
   return true;
 }
 
@@ -39,12 +41,115 @@ bool dos_version(const char* s, uint8_t* major, uint8_t* minor) {
   return true;
 }
 
+// The host options: one entry each, in the order the usage lists them. take reads the
+// value (null when none was given) and says whether it was good.
+struct Option {
+  const char* name;   // with its "--"
+  const char* value;  // what the value looks like in the usage; null: the option takes none
+  const char* help;
+  bool (*take)(const char* value, Options* o);
+  bool value_optional = false;
+};
+
+const Option options[] = {
+    {"--help", nullptr, "print this help and end",
+     [](const char*, Options* o) { return o->help = true; }},
+    {"--version", nullptr, "print the name and version and end",
+     [](const char*, Options* o) { return o->version = true; }},
+    {"--scale", "N", "first window size: N times the picture (default: fits)",
+     [](const char* v, Options* o) { return number_into(v, 64, &o->scale) && o->scale > 0; }},
+    {"--fullscreen", nullptr, "start in fullscreen",
+     [](const char*, Options* o) { return o->fullscreen = true; }},
+    {"--headless", nullptr, "no window: virtual time, input from a script",
+     [](const char*, Options* o) { return o->headless = true; }},
+    {"--script", "FILE", "headless: the keys, mouse, waits and snapshots to run",
+     [](const char* v, Options* o) {
+       o->script = v;
+       return *v != 0;
+     }},
+    {"--max-ticks", "N", "headless: end with status 4 after N ticks (1000000)",
+     [](const char* v, Options* o) {
+       return number_into(v, ~0ull, &o->headless_options.max_ticks);
+     }},
+    {"--clock", "N", "headless: BIOS ticks since midnight at the start",
+     [](const char* v, Options* o) {
+       return number_into(v, HeadlessHost::ticks_per_day - 1, &o->headless_options.clock);
+     }},
+    {"--console", "stdin|keyboard", "console input (default: the window's keys, headless stdin)",
+     [](const char* v, Options* o) {
+       o->console = v;
+       return o->console == "stdin" || o->console == "keyboard";
+     }},
+    {"--data-dir", "DIR", "scores and pictures in DIR (default: ~/.local/share/tavo)",
+     [](const char* v, Options* o) {
+       o->data_dir = v ? v : "";
+       return !v || *v;
+     },
+     true},
+    {"--record", "FILE", "write the whole run to FILE",
+     [](const char* v, Options* o) {
+       o->record = v;
+       return *v != 0;
+     }},
+    {"--replay", "FILE", "run the recording FILE again",
+     [](const char* v, Options* o) {
+       o->replay = v;
+       return *v != 0;
+     }},
+    {"--replay-speed", "N", "a replay in the window at N times its pace; 0 at once",
+     [](const char* v, Options* o) { return number_into(v, 64, &o->replay_speed); }},
+    {"--card", "svga|novesa|gran64k|winaonly|novga", "the display adapter (default svga)",
+     [](const char* v, Options* o) {
+       pc::Card card;
+       if (!pc::parse_card(v, &card)) return false;
+       o->config.card = pc::card_profile(card);
+       return true;
+     }},
+    {"--dos-version", "M.mm", "the DOS version the game sees (default 5.00)",
+     [](const char* v, Options* o) {
+       return dos_version(v, &o->config.dos_major, &o->config.dos_minor);
+     }},
+    {"--no-mouse", nullptr, "no mouse driver",
+     [](const char*, Options* o) {
+       o->config.mouse = false;
+       return true;
+     }},
+    {"--no-kbd-intercept", nullptr, "a BIOS without the keyboard intercept",
+     [](const char*, Options* o) {
+       o->config.kbd_intercept = false;
+       return true;
+     }},
+    {"--fail-alloc", "N", "the N-th memory allocation fails (for tests)",
+     [](const char* v, Options* o) { return number_into(v, 1u << 30, &o->config.fail_alloc); }},
+};
+
 }  // namespace
 
-bool parse_options(int argc, char** argv, Options* options, std::vector<char*>* rest,
+std::string usage() {
+  std::string u = "usage: tavo [options] [game switches]\n\nOptions:\n";
+  constexpr size_t column = 22;  // where the help texts start
+  for (const Option& opt : options) {
+    std::string value = opt.value ? std::string("=") + opt.value : "";
+    if (opt.value_optional) value = "[" + value + "]";
+    std::string left = "  " + std::string(opt.name) + value;
+    left += left.size() + 2 > column ? "\n" + std::string(column, ' ')
+                                     : std::string(column - left.size(), ' ');
+    u += left + opt.help + "\n";
+  }
+  u += "\nGame switches:\n"
+       "  /V                  list the Super-VGA modes on the text screen and ask which\n"
+       "                      to use (default: 320 x 200)\n"
+       "  /M1 ... /M5         mouse speed, slow to fast (default /M3)\n"
+       "\nHigh scores live in the current directory (the data directory with --data-dir),\n"
+       "one file per board size: TAVOrrcc.SCO for boards of rr rows and cc columns\n"
+       "(TAVO1316.SCO for 320 x 200).\n";
+  return u;
+}
+
+bool parse_options(int argc, char** argv, Options* caller, std::vector<char*>* rest,
                    std::string* error) {
   // Into copies, so that a bad option leaves the caller's as they were.
-  Options parsed = *options;
+  Options parsed = *caller;
   Options* o = &parsed;
   std::vector<char*> game;
   if (argc > 0) game.push_back(argv[0]);
@@ -57,60 +162,25 @@ bool parse_options(int argc, char** argv, Options* options, std::vector<char*>* 
     const char* eq = std::strchr(a, '=');
     std::string name = eq ? std::string(a, eq) : std::string(a);
     const char* value = eq ? eq + 1 : nullptr;
-    unsigned long long n = 0;
-    bool ok = true;
-    if (name == "--headless" && !value) {
-      o->headless = true;
-    } else if (name == "--fullscreen" && !value) {
-      o->fullscreen = true;
-    } else if (name == "--scale" && value) {
-      ok = number(value, 64, &n) && n > 0;
-      o->scale = int(n);
-    } else if (name == "--no-mouse" && !value) {
-      o->config.mouse = false;
-    } else if (name == "--no-kbd-intercept" && !value) {
-      o->config.kbd_intercept = false;
-    } else if (name == "--script" && value) {
-      o->script = value;
-      ok = *value != 0;
-    } else if (name == "--data-dir") {
-      o->data_dir = value ? value : "";
-      ok = !value || *value;
-    } else if (name == "--max-ticks" && value) {
-      ok = number(value, ~0ull, &n);
-      o->headless_options.max_ticks = n;
-    } else if (name == "--clock" && value) {
-      ok = number(value, HeadlessHost::ticks_per_day - 1, &n);
-      o->headless_options.clock = uint32_t(n);
-    } else if (name == "--fail-alloc" && value) {
-      ok = number(value, 1u << 30, &n);
-      o->config.fail_alloc = int(n);
-    } else if (name == "--dos-version" && value) {
-      ok = dos_version(value, &o->config.dos_major, &o->config.dos_minor);
-    } else if (name == "--card" && value) {
-      pc::Card card;
-      ok = pc::parse_card(value, &card);
-      if (ok) o->config.card = pc::card_profile(card);
-    } else if ((name == "--record" || name == "--replay") && value) {
-      (name == "--record" ? o->record : o->replay) = value;
-      ok = *value != 0;
-    } else if (name == "--replay-speed" && value) {
-      ok = number(value, 64, &n);
-      o->replay_speed = int(n);
-    } else {
+    const Option* opt = nullptr;
+    for (const Option& candidate : options)
+      if (name == candidate.name) opt = &candidate;
+    if (!opt || (value && !opt->value) || (!value && opt->value && !opt->value_optional)) {
       *error = std::string("unknown option ") + a;
       return false;
     }
+    bool ok = opt->take(value, o);
     if (!ok) {
       *error = std::string("bad value in ") + a;
       return false;
     }
   }
+  o->config.keyboard_console = o->console.empty() ? !o->headless : o->console == "keyboard";
   if (!o->record.empty() && !o->replay.empty()) {
     *error = "--record and --replay exclude each other";
     return false;
   }
-  *options = std::move(parsed);
+  *caller = std::move(parsed);
   *rest = std::move(game);
   return true;
 }

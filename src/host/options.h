@@ -11,10 +11,12 @@
 namespace host {
 
 struct Options {
+  bool help = false, version = false;
   bool headless = false;
   std::string script;  // --script=FILE
   int scale = 0;       // --scale=N: the window's first size; 0 fits the desktop
   bool fullscreen = false;
+  std::string console;  // --console: "stdin" or "keyboard"; empty: the host's own
   std::optional<std::string> data_dir;  // --data-dir[=DIR]: empty for the default
   std::string record, replay;           // --record=FILE, --replay=FILE
   int replay_speed = 1;                 // --replay-speed=N: times the recorded pace; 0 at once
@@ -22,7 +24,8 @@ struct Options {
   pc::Config config;
 };
 
-extern const char* const usage;  // one line, ending in a newline
+// What the program takes: the host options, the game's switches, where the scores live.
+std::string usage();
 
 // Takes every argument that starts with "--" out of argv (argv[0] stays); the rest keep
 // their order in *rest, for the game. False with *error on an unknown or bad option, and

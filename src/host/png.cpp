@@ -7,31 +7,20 @@
 #include <png.h>
 #endif
 
-#include "pc/pc.h"
+#include "host/screen.h"
 
 namespace host {
 
-bool take_picture(Picture* picture) {
-  pc::Screen s = pc::screen();
-  if (!s.graphics) return false;
-  uint8_t dac[768];
-  pc::dac_read_all(dac);
-  uint8_t rgb8[768];
-  for (int i = 0; i < 768; ++i) rgb8[i] = uint8_t((dac[i] << 2) | (dac[i] >> 4));
-  picture->width = s.width;
-  picture->height = s.height;
-  picture->rgb.resize(size_t(s.width) * s.height * 3);
+void take_picture(Picture* picture) {
+  ScreenCopy copy;
+  copy.take(0);
+  picture->width = copy.width();
+  picture->height = copy.height();
+  picture->rgb.resize(size_t(copy.width()) * copy.height() * 3);
   uint8_t* out = picture->rgb.data();
-  for (int y = 0; y < s.height; ++y) {
-    const uint8_t* row = s.pixels + size_t(y) * s.pitch;
-    for (int x = 0; x < s.width; ++x, out += 3) {
-      const uint8_t* c = rgb8 + row[x] * 3;
-      out[0] = c[0];
-      out[1] = c[1];
-      out[2] = c[2];
-    }
-  }
-  return true;
+  const uint8_t* end = copy.pixels() + size_t(copy.width()) * copy.height();
+  for (const uint8_t* p = copy.pixels(); p < end; ++p, out += 3)
+    std::copy_n(copy.rgb() + *p * 3, 3, out);
 }
 
 #ifdef TAVO_HAVE_LIBPNG

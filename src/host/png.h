@@ -12,9 +12,9 @@ struct Picture {
   std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows top to bottom
 };
 
-// The current graphics mode through the DAC, each 6-bit component widened to 8 bits as
-// (v << 2) | (v >> 4). False in a text mode.
-bool take_picture(Picture* picture);
+// The screen as shown: a graphics mode through the DAC, each 6-bit component widened to 8
+// bits as (v << 2) | (v >> 4); a text mode as its 640 x 350 picture, cursor shown.
+void take_picture(Picture* picture);
 
 // Reads a PNG of any kind as 8-bit RGB (in builds with libpng). On failure returns false
 // with a message in *error.

@@ -38,14 +38,10 @@ uint64_t hash_of(const void* data, size_t n) {
 uint64_t screen_hash() {
   Picture picture;
   Hash h;
-  if (take_picture(&picture)) {
-    int32_t size[2] = {picture.width, picture.height};
-    h.add(size, sizeof size);
-    h.add(picture.rgb.data(), picture.rgb.size());
-  } else {
-    uint8_t mode = pc::bios_video_mode();
-    h.add(&mode, 1);
-  }
+  take_picture(&picture);  // in a text mode, the text screen
+  int32_t size[2] = {picture.width, picture.height};
+  h.add(size, sizeof size);
+  h.add(picture.rgb.data(), picture.rgb.size());
   return h.value();
 }
 
@@ -283,6 +279,9 @@ bool Reader::read() {
   if (!header("kbd-intercept", &w) || w.size() != 1 || !unsigned_of(w[0], 1, &n))
     return damaged("expected 'kbd-intercept 0|1'");
   rec_.config.kbd_intercept = n;
+  if (!header("keyboard-console", &w) || w.size() != 1 || !unsigned_of(w[0], 1, &n))
+    return damaged("expected 'keyboard-console 0|1'");
+  rec_.config.keyboard_console = n;
   if (!header("fail-alloc", &w) || w.size() != 1 || !unsigned_of(w[0], 1u << 30, &n))
     return damaged("expected 'fail-alloc N'");
   rec_.config.fail_alloc = int(n);
@@ -470,6 +469,7 @@ class Recorder final : public Journaled {
     inner_->write_stdout(s, n);
   }
   void write_console(const char* s, size_t n) override { inner_->write_console(s, n); }
+  void ended() override { inner_->ended(); }
   int console_getch() override {
     int c = inner_->console_getch();
     line("c " + std::to_string(c));
@@ -599,8 +599,8 @@ void Recorder::begin() {
     << card_name(config_.card) << ' ' << hex64(card_hash(config_.card)) << "\ndos "
     << unsigned(config_.dos_major) << '.' << (config_.dos_minor < 10 ? "0" : "")
     << unsigned(config_.dos_minor) << "\nmouse " << config_.mouse << "\nkbd-intercept "
-    << config_.kbd_intercept << "\nfail-alloc " << config_.fail_alloc << "\nclock "
-    << inner_->time_of_day() << "\nargs";
+    << config_.kbd_intercept << "\nkeyboard-console " << config_.keyboard_console << "\nfail-alloc "
+    << config_.fail_alloc << "\nclock " << inner_->time_of_day() << "\nargs";
   for (const std::string& a : args_) h << ' ' << escape(a);
   emit(h.str());
 }

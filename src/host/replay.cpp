@@ -73,6 +73,9 @@ class Player final : public Journaled {
     }
   }
   int console_getch() override { return int(expect(Record::console, "reads a console key").value); }
+  void ended() override {
+    if (view_) viewer([&] { view_->ended(); });
+  }
 
   void safe_point(uint64_t* ticks_due, std::deque<uint8_t>* scan_codes,
                   std::deque<pc::MouseEvent>* mouse_events) override;
@@ -149,9 +152,8 @@ void Player::host_records() {
       ++pos_;
       Picture picture;
       std::string error;
-      if (!take_picture(&picture)) {
-        std::fprintf(stderr, "tavo: snap %s: the screen is in a text mode\n", r.text.c_str());
-      } else if (!write_png(r.text, picture, &error)) {
+      take_picture(&picture);
+      if (!write_png(r.text, picture, &error)) {
         std::fprintf(stderr, "tavo: snap: %s\n", error.c_str());
       }
     } else if (r.kind == Record::output) {

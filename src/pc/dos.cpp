@@ -105,10 +105,18 @@ void dos_version(uint8_t* major, uint8_t* minor) {
   *minor = detail::config().dos_minor;
 }
 
+namespace {
+// Standard output is text: each line feed also returns the carriage on the screen.
+void stdout_write(const char* s, size_t n) {
+  detail::text_write(s, n, true);
+  host()->write_stdout(s, n);
+}
+}  // namespace
+
 void dos_write(const char* s) {
   size_t n = 0;
   while (s[n]) ++n;
-  host()->write_stdout(s, n);
+  stdout_write(s, n);
 }
 
 int dos_printf(const char* fmt, ...) {
@@ -121,7 +129,7 @@ int dos_printf(const char* fmt, ...) {
   if (n > 0) {
     std::vector<char> buf(size_t(n) + 1);
     std::vsnprintf(buf.data(), buf.size(), fmt, again);
-    host()->write_stdout(buf.data(), size_t(n));
+    stdout_write(buf.data(), size_t(n));
   }
   va_end(again);
   return n;
@@ -130,14 +138,12 @@ int dos_printf(const char* fmt, ...) {
 void dos_console_write(const char* s) {
   size_t n = 0;
   while (s[n]) ++n;
+  detail::text_write(s, n, false);
   host()->write_console(s, n);
 }
 
 int dos_getch() {
-  return host()->console_getch();
-}
-int dos_read_line(char* buf, int max) {
-  return host()->console_read_line(buf, max);
+  return detail::config().keyboard_console ? keyboard_getch() : host()->console_getch();
 }
 
 void dos_delay(unsigned ms) {
@@ -269,37 +275,6 @@ void Host::write_console(const char* s, size_t n) {
 
 int Host::console_getch() {
   return platform::console_read_key();
-}
-
-// The line editor of the console: printable keys are stored (at most max) and echoed,
-// backspace and the left arrow (ESC [ D from a terminal) take the last one back, Enter
-// ends the line. The echo goes to standard output, where the prompt is.
-int Host::console_read_line(char* buf, int max) {
-  int len = 0;
-  bool any = false;
-  for (;;) {
-    int c = console_getch();
-    if (c < 0) {
-      if (!any) return -1;
-      break;
-    }
-    any = true;
-    if (c == '\r' || c == '\n') break;
-    bool erase = c == 0x08 || c == 0x7F;
-    if (c == 0x1B) erase = console_getch() == '[' && console_getch() == 'D';
-    if (erase) {
-      if (len > 0) {
-        --len;
-        write_stdout("\b \b", 3);
-      }
-    } else if (c >= 0x20 && c < 0x7F && len < max) {
-      buf[len++] = char(c);
-      write_stdout(&buf[len - 1], 1);
-    }
-  }
-  buf[len] = 0;
-  write_stdout("\n", 1);
-  return len;
 }
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 // State shared by the parts of the emulated PC. Not for use outside src/pc.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/journal.h"
@@ -27,6 +28,14 @@ void dos_boot();
 void dos_teardown();
 void heap_boot();
 void heap_teardown();
+void keyboard_boot();
+
+// The text screen: cleared by every mode set; text goes through the teletype in a text
+// mode (crlf: a line feed also returns the carriage, as standard output's text does).
+void text_clear();
+void text_write(const char* s, size_t n, bool crlf);
+// INT 09h: a scan code that the INT 15h handler left to the BIOS.
+void keyboard_bios(uint8_t code);
 
 // The DOS file services on the host's files (dos.cpp); files.cpp offers them through the
 // journal. A read or write that met a device error says so; critical_error asks the

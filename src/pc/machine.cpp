@@ -100,6 +100,7 @@ void boot(const Config& config, Host* h) {
 
   detail::heap_boot();
   detail::dos_boot();
+  detail::keyboard_boot();
   detail::video_boot();
 }
 
@@ -166,7 +167,7 @@ void safe_point() {
     r.ax = 0x4F00 | code;
     r.carry = true;
     if (IntVector v = s.vectors[0x15]) v(r);
-    // Carry still set: the BIOS would buffer the key; there is no buffer, so it is dropped.
+    if (r.carry) detail::keyboard_bios(uint8_t(r.ax));  // carry still set: the BIOS takes it
   }
   while (!s.mouse_events.empty()) {
     MouseEvent e = s.mouse_events.front();

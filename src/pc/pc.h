@@ -58,6 +58,9 @@ struct Config {
   bool mouse = true;          // a mouse driver on INT 33h
   bool kbd_intercept = true;  // INT 15h C0h reports the keyboard intercept
   int fail_alloc = 0;         // the n-th far-heap allocation fails (0: none)
+  // Console input from the keyboard (the BIOS buffer, fed by scan codes) instead of the
+  // host's terminal.
+  bool keyboard_console = false;
 };
 
 class Host;
@@ -86,14 +89,16 @@ class Host {
   virtual void delay(unsigned ms) = 0;
   // Called at every safe point after the deliveries.
   virtual void present() {}
-  // Program text: standard output; direct console output (the terminal, else stderr).
+  // Program text, as written to the text screen too: standard output; direct console
+  // output (the terminal, else stderr).
   virtual void write_stdout(const char* s, size_t n);
   virtual void write_console(const char* s, size_t n);
-  // Console input: one key without echo; one edited line of at most max characters,
-  // echoed, stored in buf with a 0 after it (buf holds max + 1), returns its length.
-  // Both return -1 when the console has no more input.
+  // Console input from the terminal, unless the machine takes it from the keyboard: one
+  // key without echo, -1 when the console has no more input.
   virtual int console_getch();
-  virtual int console_read_line(char* buf, int max);
+  // The program has ended (after its last safe point); the machine is still up, so what
+  // it shows can still be read.
+  virtual void ended() {}
 };
 
 // Input from the host, delivered at the next safe point in the order posted.
@@ -110,6 +115,27 @@ struct Screen {
   const uint8_t* pixels;   // row 0 of video memory
 };
 Screen screen();
+
+// The text screen of the colour text modes: 80 x 25 cells, each a character and an
+// attribute (bits 0-3 foreground, 4-7 background), and the cursor. A mode set
+// clears it (spaces, light grey on black) and puts the cursor home; DOS output writes into
+// it in a text mode as the BIOS teletype does.
+constexpr int text_columns = 80, text_rows = 25;
+constexpr int text_width = 640, text_height = 350;  // its picture: cells of 8 x 14 pixels
+constexpr int text_refresh_hz = 70;                 // frames a second, for the cursor
+struct TextCell {
+  uint8_t ch, attr;
+};
+const TextCell* text_cells();  // row by row
+void text_cursor(int* row, int* column);
+uint32_t text_generation();  // changes with every change of the cells or the cursor
+bool text_blank();           // no cell shows anything
+// The 16 text colours, 8-bit RGB.
+extern const uint8_t text_colors[16][3];
+// The picture: text_width x text_height colour numbers 0-15, rows pitch bytes apart, at
+// frame (of text_refresh_hz) of the cursor's blinking: the cursor, in the foreground
+// colour over the cell's two bottom rows, shows in the first 8 frames of every 16.
+void text_draw(uint8_t* pixels, size_t pitch, uint32_t frame);
 void dac_read_all(uint8_t rgb6[768]);  // the 256 DAC entries, 6-bit components
 uint32_t dac_generation();             // changes with every DAC write
 uint32_t mode_generation();            // changes with every mode set
@@ -142,9 +168,13 @@ void dos_version(uint8_t* major, uint8_t* minor);
 void dos_write(const char* s);  // standard output
 int dos_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void dos_console_write(const char* s);  // direct console output
-int dos_getch();                        // see Host::console_getch
-int dos_read_line(char* buf, int max);  // see Host::console_read_line
-void dos_delay(unsigned ms);            // a safe point
+int dos_getch();                        // keyboard_getch() or Host::console_getch()
+// One edited line of at most max characters from the console: printable keys are stored
+// and echoed, backspace and the left arrow (0 then 4Bh from the keyboard, ESC [ D from a
+// terminal) take the last one back, Enter ends it; stored in buf with a 0 after it (buf
+// holds max + 1). Returns its length, or -1 when the console has no input left at all.
+int dos_read_line(char* buf, int max);
+void dos_delay(unsigned ms);  // a safe point
 
 IntVector dos_get_vector(uint8_t n);          // 21h/35h
 void dos_set_vector(uint8_t n, IntVector v);  // 21h/25h
@@ -195,6 +225,16 @@ bool bios_display_combination(uint8_t* active_code);  // 1A00h; false when unsup
 void bios_set_mode(uint8_t mode);                     // 00h
 uint8_t bios_video_mode();                            // BIOS data area 0040h:0049h
 const uint8_t* bios_font(uint8_t selector);           // 1130h: 02h 8x14, 03h 8x8 (0-127)
+
+// Keyboard BIOS: scan codes that the INT 15h handler leaves (carry set) go, as INT 09h
+// takes them, into the 15-key buffer: a word each, scan code high, character low (0 for
+// keys without one), by the US layout, the shift keys, Ctrl, Alt, Caps Lock and Num Lock
+// (on at boot). A full buffer drops the key.
+bool bios_key_ready();    // INT 16h function 01h
+uint16_t bios_get_key();  // INT 16h function 00h: waits at halt_for_key() for a key
+// DOS's key without echo from the keyboard: waits for a key; an extended key gives 0 and
+// then its scan code at the next call.
+int keyboard_getch();
 
 // VESA BIOS extension, INT 10h function 4Fxxh; each returns the status (004Fh = success).
 constexpr uint16_t vbe_ok = 0x004F;

@@ -72,6 +72,7 @@ void enter_mode(uint16_t number, bool graphics, uint16_t width, uint16_t height,
   v.pitch = pitch;
   *real_ptr(0x0040, 0x0049) = uint8_t(number);
   ++v.mode_generation;
+  detail::text_clear();
 }
 
 const VesaMode* find_vesa(uint16_t number) {

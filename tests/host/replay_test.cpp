@@ -257,7 +257,7 @@ TEST_F(Replay, ADamagedOrChangedRecordingIsRefusedOrDeparts) {
       {"cut in a line", rec.substr(0, rec.size() - 3), 66, "truncated: its last line is cut"},
       {"a byte changed", changed(rec, "k1e", "k1f", false), 66, "damaged: its checksum"},
       {"a bad record", changed(rec, "\nargs", "\nargs\nz 1", true), 66,
-       "damaged: line 10: unknown record"},
+       "damaged: line 11: unknown record"},
       {"a bad file record", changed(rec, " 5 68656c6c6f", " 5 68656c6c", true), 66,
        "damaged: line"},
       {"another program", changed(rec, "\nprogram ", "\nprogram 0.", true), 66,

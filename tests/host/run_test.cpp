@@ -55,6 +55,11 @@ int halting_entry(int, char**) {
   for (;;) pc::halt();
 }
 
+int text_entry(int argc, char** argv) {
+  pc::dos_write("Hello\n");
+  return halting_entry(argc, argv);
+}
+
 struct Run : ::testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/tavo-run-XXXXXX";
@@ -126,11 +131,23 @@ TEST_F(Run, SnapshotsShowTheScreenThroughTheDacBeforeKeysAreActedOn) {
   EXPECT_EQ(pixel(rgb, w, 10, 10), (Rgb{0, 0, 255})) << "a tick later";
 }
 
-TEST_F(Run, SnapInTextModeWritesNothing) {
+// In a text mode a snapshot is the text screen: 80 x 25 cells of 8 x 14 pixels, the
+// cursor lit, in the text colours.
+TEST_F(Run, SnapInTextModeShowsTheTextScreen) {
   std::string a = dir + "/t.png";
-  EXPECT_EQ(run("snap " + a, halting_entry, {"--max-ticks=2"}), 4);
-  EXPECT_NE(err.find("text mode"), std::string::npos) << err;
-  EXPECT_NE(access(a.c_str(), F_OK), 0);
+  EXPECT_EQ(run("snap " + a, text_entry, {"--max-ticks=2"}), 4);
+  int w, h;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(read_png(a, &w, &h, &rgb)) << err;
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 350);
+  int grey = 0;
+  for (int y = 0; y < 14; ++y)
+    for (int x = 0; x < 8; ++x) grey += pixel(rgb, w, x, y) == Rgb{0xAA, 0xAA, 0xAA};
+  EXPECT_GT(grey, 10) << "the H";
+  EXPECT_EQ(pixel(rgb, w, 3, 14 + 12), (Rgb{0xAA, 0xAA, 0xAA})) << "the cursor under row 1";
+  EXPECT_EQ(pixel(rgb, w, 3, 14 + 11), (Rgb{0, 0, 0}));
+  EXPECT_EQ(pixel(rgb, w, 639, 349), (Rgb{0, 0, 0}));
 }
 
 TEST_F(Run, EndsWithStatus3WhenTheScriptEndsWhileWaitingForAKey) {
@@ -163,6 +180,8 @@ TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
                                    "--max-ticks=9",
                                    "--scale=3",
                                    "--fullscreen",
+                                   "--console=keyboard",
+                                   "--version",
                                    "--data-dir=some/where",
                                    "/M2"};
   std::vector<char*> argv;
@@ -187,6 +206,9 @@ TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
   EXPECT_EQ(o.config.fail_alloc, 7);
   EXPECT_EQ(o.scale, 3);
   EXPECT_TRUE(o.fullscreen);
+  EXPECT_TRUE(o.config.keyboard_console);
+  EXPECT_TRUE(o.version);
+  EXPECT_FALSE(o.help);
   EXPECT_EQ(o.data_dir, "some/where");
 
   host::Options plain;
@@ -198,18 +220,40 @@ TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
   EXPECT_EQ(plain.data_dir, "") << "the default directory";
 }
 
+// Parses "tavo" and args into *o.
+bool parse(std::vector<std::string> args, host::Options* o, std::string* error) {
+  args.insert(args.begin(), "tavo");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::vector<char*> rest;
+  return host::parse_options(int(argv.size()), argv.data(), o, &rest, error);
+}
+
+TEST(Options, ConsoleInputIsTheHostsOwnUnlessChosen) {
+  const struct {
+    std::vector<std::string> args;
+    bool keyboard;
+  } cases[] = {{{}, true},
+               {{"--headless"}, false},
+               {{"--console=stdin"}, false},
+               {{"--headless", "--console=keyboard"}, true}};
+  for (const auto& c : cases) {
+    host::Options o;
+    std::string error;
+    ASSERT_TRUE(parse(c.args, &o, &error)) << error;
+    EXPECT_EQ(o.config.keyboard_console, c.keyboard) << c.args.size();
+  }
+}
+
 TEST(Options, UnknownAndBadOptionsAreRefused) {
   for (const char* bad :
        {"--fullscreen-ish", "--card=ega", "--clock=1573040", "--clock=-1", "--dos-version=5",
         "--dos-version=3.300", "--max-ticks=", "--headless=1", "--script=", "--", "--scale=0",
-        "--scale=x", "--scale=65", "--scale", "--fullscreen=1", "--data-dir="}) {
-    std::vector<std::string> args = {"tavo", bad};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+        "--scale=x", "--scale=65", "--scale", "--fullscreen=1", "--help=1", "--console=tty",
+        "--console", "--data-dir="}) {
     host::Options o;
-    std::vector<char*> rest;
     std::string error;
-    EXPECT_FALSE(host::parse_options(2, argv.data(), &o, &rest, &error)) << bad;
+    EXPECT_FALSE(parse({bad}, &o, &error)) << bad;
     EXPECT_NE(error.find(bad), std::string::npos) << error;
   }
 }

@@ -59,10 +59,8 @@ void HeadlessHost::pump() {
 void HeadlessHost::snap(const Command& c) {
   Picture picture;
   std::string error;
-  if (!take_picture(&picture)) {
-    std::fprintf(stderr, "tavo: line %d: snap %s: the screen is in a text mode\n", c.line,
-                 c.file.c_str());
-  } else if (!write_png(c.file, picture, &error)) {
+  take_picture(&picture);
+  if (!write_png(c.file, picture, &error)) {
     std::fprintf(stderr, "tavo: line %d: snap: %s\n", c.line, error.c_str());
   }
   if (snapped) snapped(c.file);

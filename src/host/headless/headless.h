@@ -17,7 +17,8 @@ struct HeadlessOptions {
 
 // Virtual time moves only when the program halts or delays: a halt jumps to the next tick.
 // Script commands run at safe points until a `wait` holds the rest back. Standard output
-// goes to stdout, console output to stderr, console input comes from stdin.
+// goes to stdout, console output to stderr, console input comes from stdin (unless the
+// machine takes it from the keyboard). Snapshots show the text screen in a text mode.
 class HeadlessHost : public pc::Host {
  public:
   static constexpr uint32_t ticks_per_day = 1573040;

@@ -43,6 +43,7 @@ int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc,
   }
   if (session) status = session->end(status);
   std::fflush(stdout);
+  host->ended();
   pc::teardown();
   return status;
 }

@@ -15,7 +15,8 @@ class Session {
   virtual int end(int status) = 0;  // the run ended, the machine not yet down: the status
 };
 
-// Boots the machine on host, runs entry and takes the machine down; the exit status.
+// Boots the machine on host, runs entry, tells the host that it ended and takes the
+// machine down; the exit status.
 int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc, char** argv,
                 Session* session = nullptr);
 

@@ -121,6 +121,7 @@ void SdlHost::pump() {
 bool SdlHost::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:  // the window was closed: the program ends as QUIT ends it
+      closed_ = true;
       pc::dos_write("\n");
       pc::dos_exit(0);
     case SDL_KEYDOWN:
@@ -172,7 +173,7 @@ bool SdlHost::handle_button(const SDL_MouseButtonEvent& b) {
   if (button < 0) return false;
   bool down = b.type == SDL_MOUSEBUTTONDOWN;
   if (!captured_) {
-    if (down) capture(true);  // this click only takes the pointer
+    if (down && pc::screen().graphics) capture(true);  // this click only takes the pointer
     return false;
   }
   if (buttons_down_[button] == down) return false;  // the release of a click not passed on
@@ -239,13 +240,55 @@ bool SdlHost::wait_until(uint64_t deadline_us, bool stop_on_input) {
   }
 }
 
-void SdlHost::halt(bool) {
+void SdlHost::halt(bool for_key) {
+  if (for_key && !shown_ && !pc::screen().graphics) {
+    text_wanted_ = true;
+    update();
+  }
   // A tick that fell due after the machine last asked is already an interrupt to take.
   wait_until(tick_due_us(told_ticks_ + 1), true);
 }
 
 void SdlHost::delay(unsigned ms) {
   wait_until(now_us() + uint64_t(ms) * 1000, false);
+}
+
+void SdlHost::ended() {
+  if (closed_ || pc::screen().graphics || pc::text_blank()) return;
+  // Only what comes now ends the wait, not keys and clicks that the program left unread.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+  SDL_FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
+  text_wanted_ = true;
+  for (;;) {
+    update();
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, 20)) continue;
+    do {
+      switch (e.type) {
+        case SDL_QUIT:
+        case SDL_MOUSEBUTTONDOWN:
+          return;
+        case SDL_KEYDOWN: {
+          const SDL_Keysym& key = e.key.keysym;
+          if (key.scancode == SDL_SCANCODE_RETURN && (key.mod & KMOD_ALT)) {
+            toggle_fullscreen();
+          } else if (!e.key.repeat &&
+                     (key.scancode < SDL_SCANCODE_LCTRL || key.scancode > SDL_SCANCODE_RGUI)) {
+            return;  // a key other than a shift, Ctrl, Alt or the logo key
+          }
+          break;
+        }
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            want_redraw();
+          break;
+        default:
+          break;
+      }
+    } while (SDL_PollEvent(&e));
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -256,9 +299,13 @@ void SdlHost::want_redraw() {
   frame_waiting_ = true;
 }
 
+bool SdlHost::window_wanted(const pc::Screen& s) const {
+  return shown_ || s.graphics || text_wanted_;
+}
+
 void SdlHost::present() {
-  // At most one frame per display refresh; showing or hiding the window does not wait.
-  if (now_us() < next_frame_us_ && pc::screen().graphics == shown_) {
+  // At most one frame per display refresh; showing the window does not wait.
+  if (now_us() < next_frame_us_ && (shown_ || !window_wanted(pc::screen()))) {
     frame_waiting_ = true;
     return;
   }
@@ -273,49 +320,20 @@ void SdlHost::present_now() {
 void SdlHost::update() {
   frame_waiting_ = false;
   pc::Screen s = pc::screen();
-  if (!s.graphics) {
-    if (shown_) {
-      capture(false);
-      SDL_HideWindow(window_);  // text goes to the terminal
-      shown_ = false;
-    }
-    return;
+  if (!shown_) {
+    if (!window_wanted(s)) return;
+    show_window(s.graphics ? Size{s.width, s.height} : Size{pc::text_width, pc::text_height});
   }
-  if (!shown_) show_window(s);
-
-  Size mode{s.width, s.height};
-  if (mode != mode_ || pc::mode_generation() != mode_generation_) {
-    mode_ = mode;
-    mode_generation_ = pc::mode_generation();
-    last_.assign(size_t(mode.w) * mode.h, 0);
-    redraw_ = true;
-  }
-  if (!have_colours_ || pc::dac_generation() != dac_generation_) {
-    uint8_t rgb[768];
-    pc::dac_read_all(rgb);
-    for (uint8_t& v : rgb) v = uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
-    if (!have_colours_ || std::memcmp(rgb, rgb_, sizeof rgb) != 0) {
-      std::memcpy(rgb_, rgb, sizeof rgb);
-      colours_format_ = 0;
-      redraw_ = true;
-    }
-    dac_generation_ = pc::dac_generation();
-    have_colours_ = true;
-  }
+  if (!s.graphics) capture(false);
 
   // The runs of rows that changed since the last frame.
-  changed_.clear();
-  for (int y = 0; y < mode.h; ++y) {
-    const uint8_t* row = s.pixels + size_t(y) * s.pitch;
-    uint8_t* kept = last_.data() + size_t(y) * mode.w;
-    if (!redraw_ && std::memcmp(row, kept, size_t(mode.w)) == 0) continue;
-    std::memcpy(kept, row, size_t(mode.w));
-    if (!changed_.empty() && changed_.back().second == y - 1) {
-      changed_.back().second = y;
-    } else {
-      changed_.push_back({y, y});
-    }
+  const host::ScreenCopy::Change& change = copy_.take(now_us(), redraw_);
+  if (change.anew) {
+    colours_format_ = 0;
+    redraw_ = true;
   }
+  mode_ = {copy_.width(), copy_.height()};
+  changed_ = change.rows;
   if (changed_.empty() && !redraw_) {
     next_frame_us_ = now_us() + frame_us_;  // nor is it looked at again within a refresh
     return;
@@ -323,11 +341,11 @@ void SdlHost::update() {
   render();
 }
 
-void SdlHost::show_window(const pc::Screen& s) {
+void SdlHost::show_window(Size picture) {
   int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
   SDL_Rect desktop{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(display, &desktop) != 0) desktop = {0, 0, 0, 0};
-  Size size = first_window_size({s.width, s.height}, options_.scale, {desktop.w, desktop.h});
+  Size size = first_window_size(picture, options_.scale, {desktop.w, desktop.h});
   SDL_SetWindowSize(window_, size.w, size.h);
   SDL_SetWindowPosition(window_, desktop.x + std::max(0, (desktop.w - size.w) / 2),
                         desktop.y + std::max(0, (desktop.h - size.h) / 2));
@@ -369,8 +387,9 @@ void SdlHost::render() {
     to = canvas_;
   }
   if (colours_format_ != to->format->format) {
+    const uint8_t* rgb = copy_.rgb();
     for (int i = 0; i < 256; ++i)
-      colours_[i] = SDL_MapRGB(to->format, rgb_[3 * i], rgb_[3 * i + 1], rgb_[3 * i + 2]);
+      colours_[i] = SDL_MapRGB(to->format, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
     colours_format_ = to->format->format;
   }
   if (all) {
@@ -383,7 +402,7 @@ void SdlHost::render() {
   auto scaled = [&](int row) {
     std::vector<uint32_t>& line = scaled_[row & 1];
     if (cached_[row & 1] != row) {
-      scale_row(last_.data() + size_t(row) * mode_.w, colours_, taps_x_, line.data());
+      scale_row(copy_.pixels() + size_t(row) * mode_.w, colours_, taps_x_, line.data());
       cached_[row & 1] = row;
     }
     return line.data();
@@ -429,7 +448,7 @@ void SdlHost::render() {
 
 void SdlHost::save_picture() {
   host::Picture picture;
-  if (!host::take_picture(&picture)) return;
+  host::take_picture(&picture);
   char name[16];
   int n = 1;
   for (; n <= 9999; ++n) {

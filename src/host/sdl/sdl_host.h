@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/screen.h"
 #include "host/sdl/keys.h"
 #include "host/sdl/scale.h"
 #include "host/sdl/view.h"
@@ -23,8 +24,9 @@ struct Options {
 
 class SdlHost : public pc::Host {
  public:
-  // The window, hidden until the adapter shows a graphics mode. Null when no display can
-  // be opened, with the reason in *error.
+  // The window, hidden until the program first shows something: a graphics mode, or the
+  // text screen when it waits for a key there. Then it shows whatever the adapter shows.
+  // Null when no display can be opened, with the reason in *error.
   static std::unique_ptr<SdlHost> open(const Options& options, std::string* error);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
@@ -36,6 +38,9 @@ class SdlHost : public pc::Host {
   void halt(bool for_key) override;
   void delay(unsigned ms) override;
   void present() override;
+  // A message left on the text screen stays in the window until a key, a click or the
+  // window's close; a window closed by the player, or a blank text screen, goes at once.
+  void ended() override;
 
   // Presents as if a display refresh had passed since the last frame (for measurements).
   void present_now();
@@ -59,15 +64,18 @@ class SdlHost : public pc::Host {
   // Takes events until deadline_us (or the first input), drawing frames as they fall due.
   bool wait_until(uint64_t deadline_us, bool stop_on_input);
   void want_redraw();
-  // Draws the picture if it changed, and shows or hides the window.
+  bool window_wanted(const pc::Screen& s) const;
+  // Shows the window when it is wanted, and draws the picture if it changed.
   void update();
-  void show_window(const pc::Screen& s);
+  void show_window(Size picture);
   void render();
   void save_picture();
 
   Options options_;
   SDL_Window* window_;
   bool shown_ = false;
+  bool text_wanted_ = false;  // the program waited for a key on the text screen
+  bool closed_ = false;       // the player closed the window
   uint64_t start_us_;
   uint64_t told_ticks_ = 0;  // what ticks() last answered
   uint64_t last_pump_us_ = 0;
@@ -76,15 +84,11 @@ class SdlHost : public pc::Host {
   bool frame_waiting_ = false;  // a frame was put off until next_frame_us_
   bool redraw_ = true;          // the whole window needs the picture again
 
-  // The picture: the mode's pixels as last drawn, and the runs of rows changed since.
+  // The picture as last drawn, and the runs of rows changed since.
+  host::ScreenCopy copy_;
   Size mode_;
-  uint32_t mode_generation_ = 0;
-  std::vector<uint8_t> last_;
   std::vector<std::pair<int, int>> changed_;
-  uint32_t dac_generation_ = 0;
-  bool have_colours_ = false;
-  uint8_t rgb_[768] = {};       // the DAC widened to 8 bits
-  uint32_t colours_[256] = {};  // ... as pixels of the surface drawn on
+  uint32_t colours_[256] = {};  // its colours as pixels of the surface drawn on
   uint32_t colours_format_ = 0;
 
   // Its place in the window and the sharp scaling to it.

@@ -42,7 +42,10 @@ class SdlHostTest : public testing::Test {
     std::string error;
     host_ = sdlhost::SdlHost::open(options, &error);
     ASSERT_TRUE(host_) << error;
-    pc::boot(pc::Config{}, host_.get());
+    pc::Config config;
+    config.keyboard_console = true;  // as the program runs the window
+    pc::boot(config, host_.get());
+    bios_int15_ = pc::dos_get_vector(0x15);
     scan_codes.clear();
     mouse_events.clear();
     pc::dos_set_vector(0x15, record_scan_code);
@@ -119,6 +122,7 @@ class SdlHostTest : public testing::Test {
   void next_refresh() { SDL_Delay(25); }
 
   std::unique_ptr<sdlhost::SdlHost> host_;
+  pc::IntVector bios_int15_ = nullptr;
 };
 
 TEST_F(SdlHostTest, ShowsTheModeThroughTheDacAtFourToThree) {
@@ -183,15 +187,56 @@ TEST_F(SdlHostTest, PresentsOnlyChangesAndAtMostOncePerRefresh) {
   EXPECT_EQ(pixel(10, 10), 0x0000FFu);
 }
 
-TEST_F(SdlHostTest, WindowShownOnlyInGraphicsModes) {
+// Text that nothing waits on does not open the window; graphics do, and from then on the
+// window shows the text screen whenever the adapter is in text mode.
+TEST_F(SdlHostTest, WindowOpensForGraphicsThenShowsTheTextScreenToo) {
+  pc::dos_write("Checking\n");
   pc::safe_point();
   EXPECT_TRUE(hidden()) << "text mode after boot";
   draw_halves();
   pc::safe_point();
   EXPECT_FALSE(hidden());
   pc::bios_set_mode(0x03);
+  pc::dos_write("EEE");
+  next_refresh();
   pc::safe_point();
+  EXPECT_FALSE(hidden());
+  EXPECT_EQ(host_->place(), (sdlhost::Rect{0, 0, 960, 720})) << "640 x 350 at 4:3";
+  // The top bar of the first E: text row 1, columns 1 to 5, at 1.5 x 2.06 window pixels.
+  EXPECT_EQ(pixel(5, 3), 0xAAAAAAu);
+  EXPECT_EQ(pixel(5, 8), 0x000000u) << "inside the E";
+  EXPECT_EQ(pixel(5, 21), 0xAAAAAAu) << "its bottom bar, text row 10";
+}
+
+// The window opens when the program waits for a key on the text screen, and the console
+// reads the window's keys through the BIOS.
+TEST_F(SdlHostTest, ConsoleInputComesFromTheWindowsKeys) {
+  pc::dos_set_vector(0x15, bios_int15_);
+  pc::dos_write("Enter mode number to use: ");
+  push_key(SDL_SCANCODE_2, SDLK_2, true);
+  push_key(SDL_SCANCODE_2, SDLK_2, false);
+  push_key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, true);
+  char line[10];
+  EXPECT_EQ(pc::dos_read_line(line, 9), 1);
+  EXPECT_STREQ(line, "2");
+  EXPECT_FALSE(hidden());
+  int w, h;
+  SDL_GetWindowSize(host_->window(), &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+}
+
+// The wait for a key after a message is shown under a real window; here only what ends it
+// at once.
+TEST_F(SdlHostTest, EndedWaitsOnlyForAMessageOnTheTextScreen) {
+  host_->ended();  // a blank text screen
   EXPECT_TRUE(hidden());
+  pc::dos_write("\nERROR: something\n");
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  host_->ended();  // shows it, and the window's close ends the wait
+  EXPECT_FALSE(hidden());
 }
 
 TEST_F(SdlHostTest, ScaleAndFullscreenOptions) {

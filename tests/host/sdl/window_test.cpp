@@ -224,14 +224,15 @@ class WindowTest : public testing::Test {
     if (image_) XDestroyImage(image_);
     image_ = XGetImage(display_, DefaultRootWindow(display_), x, y, unsigned(a.width),
                        unsigned(a.height), AllPlanes, ZPixmap);
-    place_ = sdlhost::letterbox({320, 240}, {a.width, a.height});
+    place_ = sdlhost::letterbox(sdlhost::display_size(picture_), {a.width, a.height});
     return image_ != nullptr;
   }
-  // The share of the window pixels showing mode pixels x..x+w-1, y..y+h-1 that have colour c.
+  // The share of the window pixels showing picture pixels x..x+w-1, y..y+h-1 that have
+  // colour c.
   double share(int x, int y, int w, int h, Rgb c) {
     if (!image_) return 0;
-    int x0 = place_.x + x * place_.w / 320, x1 = place_.x + (x + w) * place_.w / 320;
-    int y0 = place_.y + y * place_.h / 200, y1 = place_.y + (y + h) * place_.h / 200;
+    int x0 = place_.x + x * place_.w / picture_.w, x1 = place_.x + (x + w) * place_.w / picture_.w;
+    int y0 = place_.y + y * place_.h / picture_.h, y1 = place_.y + (y + h) * place_.h / picture_.h;
     int hits = 0, all = 0;
     for (int wy = y0; wy < y1; ++wy) {
       for (int wx = x0; wx < x1; ++wx, ++all) {
@@ -252,6 +253,7 @@ class WindowTest : public testing::Test {
   Display* display_ = nullptr;
   Window window_ = 0;
   XImage* image_ = nullptr;
+  sdlhost::Size picture_{320, 200};  // of the mode shown, for share()
   sdlhost::Rect place_;
 };
 
@@ -366,6 +368,82 @@ TEST_F(WindowTest, ThePointerMovesTheMenuOnceTaken) {
   EXPECT_GT(share(120, 60, 100, 100, {121, 121, 121}), 0.95) << "still the menu";
 }
 
+// Text cells of the text screen: 8 x 14 pixels of its 640 x 350.
+constexpr sdlhost::Size text_screen{640, 350};
+constexpr Rgb text_grey{0xAA, 0xAA, 0xAA};
+
+TEST_F(WindowTest, TheModeDialogueIsShownAndTypedInTheWindow) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  ASSERT_NO_FATAL_FAILURE(start_program({tavo_.string(), "/V"}));
+  picture_ = text_screen;
+  auto cell_lit = [&](int row, int column) {
+    return share(column * 8, row * 14, 8, 14, text_grey);
+  };
+  EXPECT_TRUE(eventually([&] { return screenshot() && cell_lit(13, 0) > 0.1; }))
+      << "the prompt in row 13";
+  EXPECT_EQ(place_, (sdlhost::Rect{0, 0, 640, 480})) << "640 x 350 at 4:3 fits 1024 x 768 once";
+  EXPECT_GT(cell_lit(0, 0), 0.1) << "the C of Checking";
+  EXPECT_GT(cell_lit(5, 0), 0.05) << "mode 3 is marked";
+  EXPECT_EQ(cell_lit(4, 0), 0) << "mode 2 is not";
+  EXPECT_EQ(share(0, 15 * 14, 640, 10 * 14, text_grey), 0) << "nothing below the prompt";
+
+  key("2");
+  EXPECT_TRUE(eventually([&] { return screenshot() && cell_lit(13, 26) > 0.05; }))
+      << "the 2 echoed after the prompt";
+  key("Return");
+  picture_ = {640, 480};
+  EXPECT_TRUE(eventually([&] {
+    return screenshot() && share(0, 0, 640, 480, {0, 0, 0}) < 0.5;
+  })) << "the game's picture";
+  key("Print");
+  int w = 0, h = 0;
+  EXPECT_TRUE(eventually([&] { return test::png_size(dir_ / "tavo0001.png", &w, &h); }));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+
+  close_window();
+  EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+}
+
+// A start-up that fails before the graphics (no VGA) or after them (memory) leaves its
+// message in the window until a key or a click; the terminal has it too.
+class FailedStartTest : public WindowTest {
+ protected:
+  void expect_message_until_input(const std::vector<std::string>& options,
+                                  const std::string& message, bool click) {
+    std::vector<std::string> argv{tavo_.string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    ASSERT_NO_FATAL_FAILURE(start_program(argv));
+    picture_ = text_screen;
+    // Row 1 is the message, row 3 "SORRY: Could not start TAVO!".
+    EXPECT_TRUE(eventually([&] {
+      return screenshot() && share(0, 14, 8 * 20, 14, text_grey) > 0.05 &&
+             share(0, 3 * 14, 8 * 20, 14, text_grey) > 0.05;
+    }));
+    EXPECT_EQ(tavo_process_->wait(1.5), -1) << "still showing it";
+    EXPECT_NE(slurp(dir_ / "out.txt").find(message), std::string::npos) << slurp(dir_ / "out.txt");
+    if (click) {
+      xdotool("mousemove --window " + std::to_string(window_) + " 300 200 click 1");
+    } else {
+      key("space");
+    }
+    EXPECT_EQ(tavo_process_->wait(20), 2) << slurp(dir_ / "out.txt");
+  }
+};
+
+TEST_F(FailedStartTest, WithoutVgaTheMessageStaysUntilAKey) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  // Recorded too: the recording passes the end of the run on to the window.
+  expect_message_until_input({"--card=novga", "--record=novga.rec"},
+                             "ERROR: VGA card not available", false);
+}
+
+TEST_F(FailedStartTest, AfterTheGraphicsTheMessageStaysUntilAClick) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  expect_message_until_input({"--fail-alloc=13"},
+                             "ERROR: Insufficient RAM for gameboard data pointers", true);
+}
+
 // Started as the desktop entry's Exec= line says, with the program on the PATH, the game
 // keeps its score file in the data directory under HOME, not where it was started. The
 // board and the turn that cuts the fire off after its first piece make a short game (and
@@ -374,8 +452,8 @@ TEST_F(WindowTest, StartedAsTheDesktopEntrySaysItKeepsScoresInTheDataDirectory) 
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
   std::istringstream entry(slurp(TAVO_DESKTOP_ENTRY));
   std::vector<std::string> exec;
-  for (std::string line; std::getline(entry, line);) {
-    if (line.rfind("Exec=", 0) != 0) continue;
+  for (std::string line; exec.empty() && std::getline(entry, line);) {
+    if (line.rfind("Exec=", 0) != 0) continue;  // the first is the entry's own
     std::istringstream words(line.substr(5));
     for (std::string w; words >> w;) exec.push_back(w);
   }
