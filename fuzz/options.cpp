@@ -4,6 +4,7 @@
 // options taken print back to arguments that give the same options.
 #include "host/options.h"
 
+#include <cctype>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -67,6 +68,20 @@ std::vector<std::string> arguments(const host::Options& o) {
   return a;
 }
 
+// A console on the keyboard gets the console input typed: letters, digits, Enter and
+// Backspace.
+std::string typed(const std::string& console) {
+  std::string script;
+  for (char c : console) {
+    std::string key = c == '\n' || c == '\r'                        ? "enter"
+                      : c == '\b'                                   ? "backspace"
+                      : std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c)
+                                                                    : "";
+    if (!key.empty()) script += "key " + key + "\nwait 1\n";
+  }
+  return script;
+}
+
 bool parse(std::vector<std::string>& args, host::Options* o, std::vector<char*>* rest,
            std::string* error) {
   std::vector<char*> argv;
@@ -121,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(describe(reparsed) == describe(options));
 
   // The machine they describe, the game's switches, and the mode dialogue if asked for.
-  test::Machine machine(options.config);
+  test::Machine machine(options.config, options.config.keyboard_console ? typed(console) : "");
   machine.set_console_input(console);
   uint8_t major = 0, minor = 0;
   pc::dos_version(&major, &minor);
@@ -138,7 +153,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(read_switches(int(rest.size()), rest.data()) == choose);
   FUZZ_CHECK(mouse_speed == speed);
   if (choose) {
-    const int16_t mode = select_mode();
+    int16_t mode;
+    try {
+      mode = select_mode();
+    } catch (const pc::Exit& e) {
+      // The keys typed ran out while the dialogue waited for one.
+      FUZZ_CHECK(e.code == 3 && options.config.keyboard_console);
+      gfx_shutdown();
+      return 0;
+    }
     FUZZ_CHECK(gfx_init_done == 0);
     if (mode >= 0) {
       pc::heap_fail_nth(0);  // --fail-alloc was for the program, not for this check
