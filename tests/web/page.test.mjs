@@ -215,6 +215,24 @@ describe('the page', () => {
     }
   });
 
+  test('takes only game switches from its address: host options and bad escapes change nothing', async () => {
+    const { context, close } = await launch();
+    try {
+      // --version would end the program before it starts; --data-dir would move the score
+      // files; %E0%A4 is no whole character.
+      const page = await open(context, server.url, '?--version&--data-dir=/dev&%E0%A4&/M5');
+      await waitPixel(page, 18, 12, '007900');  // the title board
+      await menu(page);
+      await keys(page, 'r');
+      await waitPixel(page, 20, 100, '000000');
+      assert.ok(await storedFile(page, scores));
+      assert.ok(await page.evaluate(() => FS.analyzePath('/scores/TAVO1316.SCO').exists));
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   test('toggles fullscreen by its button and by Alt+Enter, which the game never sees', async () => {
     const { context, close } = await launch();
     try {
