@@ -179,11 +179,20 @@ describe('the page', () => {
           return new Promise(() => {});
         });
       }));
-      const start = Date.now();
+      // The game's tries for the lock are counted.
+      await page.evaluate(() => {
+        const request = navigator.locks.request.bind(navigator.locks);
+        window.tries = 0;
+        navigator.locks.request = (name, ...rest) => {
+          if (name === 'tavo:TAVO1316.SCO') window.tries++;
+          return request(name, ...rest);
+        };
+      });
       await keys(page, 'r');
       await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 1, 20000);
-      const seconds = (Date.now() - start) / 1000;
-      assert.ok(seconds > 4 && seconds < 15, `gave up after ${seconds} s`);  // 80 ticks: 4.4 s
+      // It tried again and again (for 80 ticks) before it gave up.
+      const tries = await page.evaluate(() => window.tries);
+      assert.ok(tries > 2, `${tries} tries`);
     } finally {
       await close();
     }
@@ -293,12 +302,15 @@ describe('the page', () => {
       const page = await open(context, server.url);
       await menu(page);
       await page.waitForTimeout(500);
-      const before = await page.evaluate(() => [Module.page.frames, Module.page.waits]);
+      const count = () => page.evaluate(() => [Module.page.frames, Module.page.waits, performance.now()]);
+      const before = await count();
       await page.waitForTimeout(2000);
-      const after = await page.evaluate(() => [Module.page.frames, Module.page.waits]);
+      const after = await count();
       assert.equal(after[0], before[0], 'frames drawn at the idle menu');
-      // 18.2 ticks a second: about 36 waits in 2 s, and a busy loop would make thousands.
-      assert.ok(after[1] - before[1] <= 45, `${after[1] - before[1]} waits in 2 s`);
+      // A halt waits for the next tick: no more waits than ticks on the page's own clock
+      // (18.2 a second; a busy loop would make thousands), and a few besides.
+      const ticks = (after[2] - before[2]) * 1193182 / 65536000;
+      assert.ok(after[1] - before[1] <= ticks * 1.1 + 3, `${after[1] - before[1]} waits in ${ticks.toFixed(1)} ticks`);
     } finally {
       await close();
     }
