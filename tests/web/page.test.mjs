@@ -198,6 +198,35 @@ describe('the page', () => {
     }
   });
 
+  test('a score file the storage cannot keep or remove is reported so, not as kept', async () => {
+    const { context, close } = await launch();
+    try {
+      // The storage takes the new file's first record, then no write and no removal.
+      await context.addInitScript(() => {
+        const put = IDBObjectStore.prototype.put;
+        let puts = 0;
+        IDBObjectStore.prototype.put = function(...a) {
+          if (++puts > 1) throw new DOMException('full', 'QuotaExceededError');
+          return put.apply(this, a);
+        };
+        IDBObjectStore.prototype.delete = () => { throw new DOMException('full', 'QuotaExceededError'); };
+      });
+      const page = await open(context, server.url);
+      await menu(page);
+      await keys(page, 'r');
+      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 1);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#recording')]);
+      const recording = join(work, 'unkept.rec');
+      await download.saveAs(recording);
+      const text = readFileSync(recording, 'latin1');
+      // The close that could not store the file fails, and so does its removal.
+      assert.match(text, /^f close \d+ 0$/m);
+      assert.match(text, /^f delete TAVO1316\.SCO 0$/m);
+    } finally {
+      await close();
+    }
+  });
+
   test('asks for the mode on its text screen with ?/V and plays in the mode typed there', async () => {
     const { context, close } = await launch();
     try {
