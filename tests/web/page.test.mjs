@@ -271,7 +271,7 @@ describe('the page', () => {
     }
   });
 
-  test('toggles fullscreen by its button and by Alt+Enter, which the game never sees', async () => {
+  test('toggles fullscreen by its button and by Alt+Enter, which the game never sees; ends with the bar shown', async () => {
     const { context, close } = await launch();
     try {
       const page = await open(context, server.url);
@@ -284,6 +284,12 @@ describe('the page', () => {
       await page.click('#fullscreen');
       await waitFor('fullscreen by the button', full);
       assert.equal(await pixel(page, 10, 10), red);  // Enter did not play
+      // QUIT in fullscreen: the offer to start again is there to click.
+      await keys(page, 'q');
+      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 0);
+      assert.ok(await full());
+      await page.locator('#again').click({ timeout: 5000 });
+      await page.waitForFunction(() => window.Module && Module.calledRun && Module.page.status === null);
     } finally {
       await close();
     }
