@@ -227,6 +227,28 @@ describe('the page', () => {
     }
   });
 
+  test('lets go of a held key when the page loses focus', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      await page.keyboard.down('Shift');
+      await page.waitForTimeout(100);
+      await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+      await keys(page, 'q');  // Shift is still down here, but its release never comes
+      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 0);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#recording')]);
+      const recording = join(work, 'blur.rec');
+      await download.saveAs(recording);
+      const codes = readFileSync(recording, 'latin1').match(/^i \d+ k[0-9a-f]+$/gm).map(l => l.split(' k')[1]);
+      const shift = codes.lastIndexOf('2a');
+      assert.ok(shift >= 0, codes.join(' '));
+      assert.deepEqual(codes.slice(shift), ['2a', 'aa', '10'], codes.join(' '));  // Q ends the run
+    } finally {
+      await close();
+    }
+  });
+
   test('asks for the mode on its text screen with ?/V and plays in the mode typed there', async () => {
     const { context, close } = await launch();
     try {
