@@ -2,6 +2,7 @@
 // calls to record or replay.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -118,6 +119,7 @@ class Player final : public Journaled {
   }
   // What the host did between two safe points: snapshots, text, the end of the run.
   void host_records();
+  void snap(const std::string& name);
   template <typename Call>
   void viewer(Call call) {
     try {
@@ -150,12 +152,7 @@ void Player::host_records() {
     const Record& r = *peek();
     if (r.kind == Record::snap) {
       ++pos_;
-      Picture picture;
-      std::string error;
-      take_picture(&picture);
-      if (!write_png(r.text, picture, &error)) {
-        std::fprintf(stderr, "tavo: snap: %s\n", error.c_str());
-      }
+      snap(r.text);
     } else if (r.kind == Record::output) {
       ++pos_;
       write_stdout(r.text.data(), r.text.size());
@@ -165,6 +162,26 @@ void Player::host_records() {
     } else {
       return;
     }
+  }
+}
+
+// A snapshot of the recording, under its name in the current directory or below it; a
+// file already there is the player's and stays as it is.
+void Player::snap(const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::path path(name);
+  bool below = !name.empty() && path.is_relative() && !path.has_root_name();
+  for (const fs::path& part : path) below = below && part != "..";
+  std::error_code ec;
+  if (!below) {
+    std::fprintf(stderr, "tavo: snap: %s: not a name in this directory; not taken\n", name.c_str());
+  } else if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
+    std::fprintf(stderr, "tavo: snap: %s exists; not replaced\n", name.c_str());
+  } else {
+    Picture picture;
+    std::string error;
+    take_picture(&picture);
+    if (!write_png(name, picture, &error)) std::fprintf(stderr, "tavo: snap: %s\n", error.c_str());
   }
 }
 
