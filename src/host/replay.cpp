@@ -334,14 +334,23 @@ int run_program(const Options& options, pc::Host* host, Entry entry, int argc, c
 
 int replay_file(const Options& options, pc::Host* view, Entry entry, const char* argv0) {
   std::ifstream in(options.replay, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in) {
+  std::string text;
+  char chunk[65536];
+  while (in && text.size() <= recording_max_bytes) {
+    in.read(chunk, sizeof chunk);
+    text.append(chunk, size_t(in.gcount()));
+  }
+  if (in.bad() || (!in.eof() && text.size() <= recording_max_bytes)) {
     std::fprintf(stderr, "tavo: cannot read the recording %s\n", options.replay.c_str());
     return replay_refused;
   }
+  if (text.size() > recording_max_bytes) {
+    std::fprintf(stderr, "tavo: %s: not a recording: it is larger than %zu MB\n",
+                 options.replay.c_str(), recording_max_bytes >> 20);
+    return replay_refused;
+  }
   std::string error;
-  RecordingPtr rec = read_recording(text.str(), &error);
+  RecordingPtr rec = read_recording(text, &error);
   if (!rec) {
     std::fprintf(stderr, "tavo: %s: %s\n", options.replay.c_str(), error.c_str());
     return replay_refused;

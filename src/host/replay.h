@@ -8,6 +8,7 @@
 // it ignores.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -36,6 +37,9 @@ void note_snapshot(const std::string& file);
 // Runs entry on host as run_machine does, writing the recording of the run to out.
 int record_run(const pc::Config& config, pc::Host* host, std::ostream& out, Entry entry, int argc,
                char** argv);
+
+// The largest recording that a replay reads: many hours of play (a game takes tens of KB).
+constexpr size_t recording_max_bytes = size_t(16) << 20;
 
 // A recording read and checked, ready to replay.
 struct Recording;

@@ -314,4 +314,26 @@ TEST_F(Replay, ADamagedOrChangedRecordingIsRefusedOrDeparts) {
   }
 }
 
+// The file is read up to a bound, so that no file (or device) is taken whole into memory.
+TEST_F(Replay, ARecordingTooLargeIsRefusedUnread) {
+  std::string rec;
+  ASSERT_EQ(record(script, &rec), 7);
+  fs::current_path(dir_ / "replay");
+  host::Options options;
+  options.replay = "../big.rec";
+  for (size_t size : {host::recording_max_bytes, host::recording_max_bytes + 1}) {
+    SCOPED_TRACE(size);
+    std::ofstream(options.replay, std::ios::binary) << rec;
+    fs::resize_file(options.replay, size);  // the text, then zero bytes
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host::replay_file(options, nullptr, entry, "tavo"), 66);
+    testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+    const char* why = size > host::recording_max_bytes ? "larger than 16 MB" : "truncated";
+    EXPECT_NE(err_.find(why), std::string::npos) << err_;
+  }
+  fs::current_path(dir_);
+}
+
 }  // namespace
