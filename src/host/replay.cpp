@@ -329,7 +329,13 @@ int run_program(const Options& options, pc::Host* host, Entry entry, int argc, c
     std::fprintf(stderr, "tavo: cannot write the recording %s\n", options.record.c_str());
     return 73;
   }
-  return record_run(options.config, host, out, entry, argc, argv);
+  int status = record_run(options.config, host, out, entry, argc, argv);
+  out.close();  // what the last write left to the system may fail only now
+  if (!out && status != record_unwritten) {
+    std::fputs("tavo: the recording could not be written\n", stderr);
+    return record_unwritten;
+  }
+  return status;
 }
 
 int replay_file(const Options& options, pc::Host* view, Entry entry, const char* argv0) {

@@ -314,6 +314,50 @@ TEST_F(Replay, ADamagedOrChangedRecordingIsRefusedOrDeparts) {
   }
 }
 
+// A stream that takes the first n bytes and then fails, as a full disk does.
+class FullAfter : public std::streambuf {
+ public:
+  explicit FullAfter(size_t n) : room_(n) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return 0;
+    if (room_ == 0) return traits_type::eof();
+    --room_;
+    return c;
+  }
+
+ private:
+  size_t room_;
+};
+
+TEST_F(Replay, ARecordingWrittenInPartIsNoSuccess) {
+  std::string rec;
+  ASSERT_EQ(record(script, &rec), 7);
+  for (size_t room : {size_t(0), size_t(100), rec.size() - 1, rec.size()}) {
+    SCOPED_TRACE(room);
+    host::Script s;
+    std::string error;
+    ASSERT_TRUE(host::parse_script(script, &s, &error)) << error;
+    host::HeadlessOptions options;
+    options.clock = 1000;  // the run of record(), to the byte
+    Host headless(std::move(s), options);
+    headless.snapped = host::note_snapshot;
+    FullAfter full(room);
+    std::ostream out(&full);
+    char arg0[] = "tavo", arg1[] = "/x y";
+    char* argv[] = {arg0, arg1, nullptr};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = host::record_run({}, &headless, out, entry, 2, argv);
+    testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+    bool whole = room == rec.size();
+    EXPECT_EQ(status, whole ? 7 : 74);
+    EXPECT_EQ(err_.find("the recording could not be written") == std::string::npos, whole) << err_;
+  }
+}
+
 // The file is read up to a bound, so that no file (or device) is taken whole into memory.
 TEST_F(Replay, ARecordingTooLargeIsRefusedUnread) {
   std::string rec;
