@@ -180,12 +180,12 @@ int dos_read_line(char* buf, int max) {
     if (c == '\r' || c == '\n') break;
     bool erase = c == 0x08 || c == 0x7F;
     if (c == 0) erase = next() == 0x4B;
-    if (c == 0x1B) {
+    if (c == 0x1B && !detail::config().keyboard_console) {  // a terminal's escape sequence
       int d = next();
       if (d == '[') {
         erase = next() == 'D';
       } else {
-        kb.pushed = d;  // Escape alone, from a keyboard
+        kb.pushed = d;  // Escape alone
       }
     }
     if (erase) {
