@@ -155,7 +155,7 @@ void Player::host_records() {
       snap(r.text);
     } else if (r.kind == Record::output) {
       ++pos_;
-      write_stdout(r.text.data(), r.text.size());
+      pc::dos_write(r.text.c_str());  // as the host wrote it: on the text screen too
     } else if (r.kind == Record::host_exit) {
       ++pos_;
       throw pc::Exit{int(r.value)};

@@ -314,6 +314,52 @@ TEST_F(Replay, ADamagedOrChangedRecordingIsRefusedOrDeparts) {
   }
 }
 
+// A window closed while the program waits on the text screen: the host writes the newline
+// of QUIT through DOS and ends the run there, in the recorded run and in its replay alike.
+class Closed : public pc::Host {
+ public:
+  uint64_t ticks() override { return halts_; }
+  uint32_t time_of_day() override { return 0; }
+  void pump() override {
+    if (halts_ == 3) {
+      pc::dos_write("\n");
+      pc::dos_exit(0);
+    }
+  }
+  void halt(bool) override { ++halts_; }
+  void delay(unsigned) override {}
+
+ private:
+  uint64_t halts_ = 0;
+};
+
+int prompt(int, char**) {
+  pc::dos_write("Enter mode number to use: ");
+  for (;;) pc::halt_for_key();
+}
+
+TEST_F(Replay, TextTheHostWroteIsOnTheReplayedScreenToo) {
+  Closed window;
+  std::ostringstream out;
+  char arg0[] = "tavo";
+  char* argv[] = {arg0, nullptr};
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(host::record_run({}, &window, out, prompt, 1, argv), 0);
+  std::string recorded = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.str().find("\no \\x0a\nx 0\n"), std::string::npos) << out.str();
+  std::string error;
+  host::RecordingPtr rec = host::read_recording(out.str(), &error);
+  ASSERT_TRUE(rec) << error;
+  std::vector<host::GameEnd> games;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int status = host::replay(*rec, {}, prompt, "tavo", &games);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), recorded);
+  err_ = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0) << err_;
+  EXPECT_EQ(err_, "");
+}
+
 // A stream that takes the first n bytes and then fails, as a full disk does.
 class FullAfter : public std::streambuf {
  public:
