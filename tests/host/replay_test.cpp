@@ -103,8 +103,9 @@ class Replay : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  // Records entry on a headless host with the script; the status, and the text in *rec.
-  int record(const std::string& script_text, std::string* rec) {
+  // Records entry on a headless host with the script; the status, and the text in *rec
+  // (or into sink, when given; its stderr in err_).
+  int record(const std::string& script_text, std::string* rec, std::streambuf* sink = nullptr) {
     host::Script script;
     std::string error;
     EXPECT_TRUE(host::parse_script(script_text, &script, &error)) << error;
@@ -112,15 +113,16 @@ class Replay : public testing::Test {
     options.clock = 1000;
     Host headless(std::move(script), options);
     headless.snapped = host::note_snapshot;
-    std::ostringstream out;
+    std::ostringstream text;
+    std::ostream out(sink ? sink : text.rdbuf());
     char arg0[] = "tavo", arg1[] = "/x y";
     char* argv[] = {arg0, arg1, nullptr};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int status = host::record_run({}, &headless, out, entry, 2, argv);
     recorded_stdout_ = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    *rec = out.str();
+    err_ = testing::internal::GetCapturedStderr();
+    if (rec) *rec = text.str();
     return status;
   }
 
@@ -382,22 +384,8 @@ TEST_F(Replay, ARecordingWrittenInPartIsNoSuccess) {
   ASSERT_EQ(record(script, &rec), 7);
   for (size_t room : {size_t(0), size_t(100), rec.size() - 1, rec.size()}) {
     SCOPED_TRACE(room);
-    host::Script s;
-    std::string error;
-    ASSERT_TRUE(host::parse_script(script, &s, &error)) << error;
-    host::HeadlessOptions options;
-    options.clock = 1000;  // the run of record(), to the byte
-    Host headless(std::move(s), options);
-    headless.snapped = host::note_snapshot;
     FullAfter full(room);
-    std::ostream out(&full);
-    char arg0[] = "tavo", arg1[] = "/x y";
-    char* argv[] = {arg0, arg1, nullptr};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int status = host::record_run({}, &headless, out, entry, 2, argv);
-    testing::internal::GetCapturedStdout();
-    err_ = testing::internal::GetCapturedStderr();
+    int status = record(script, nullptr, &full);
     bool whole = room == rec.size();
     EXPECT_EQ(status, whole ? 7 : 74);
     EXPECT_EQ(err_.find("the recording could not be written") == std::string::npos, whole) << err_;
