@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench package wasm test-wasm deps build clean format
+.PHONY: run test bench package wasm test-wasm web test-web play-web deps build clean format
 
 deps:
 	@scripts/install-deps.sh
@@ -42,8 +42,22 @@ test-wasm: wasm
 	cmake --build build-node -j $(JOBS) --target e2e_png_probe e2e_score_file
 	cd build-node && ctest --output-on-failure -j $(JOBS) -R '^e2e_'
 
+# The game as one web page, build-web/tavo.html: open it in a browser, from disk or from
+# any static server. test-web runs the browser tests; play-web serves the page here.
+web:
+	@scripts/install-deps.sh web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTAVO_PLATFORM=web $(CMAKE_FLAGS)
+	NODE_PATH=/usr/share/nodejs cmake --build build-web -j $(JOBS)
+
+test-web: web
+	cd build-web && ctest --output-on-failure
+
+play-web: web
+	@echo "Open http://localhost:8000/tavo.html (Ctrl+C ends the server)"
+	cd build-web && python3 -m http.server --bind 127.0.0.1 8000
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan build-wasm build-node
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan build-wasm build-node build-web

@@ -2,7 +2,10 @@
 # The one place that installs packages. Installs only what is missing.
 #   scripts/install-deps.sh        what the program and its tests need
 #   scripts/install-deps.sh wasm   that, and the WebAssembly build for node: emscripten
+#   scripts/install-deps.sh web    that, and the web page's browser tests: chromium, and
+#                                  playwright-core from npm
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake make pkg-config
@@ -11,7 +14,23 @@ packages=(
   xvfb xdotool
   appstream desktop-file-utils lintian dpkg-dev fakeroot
 )
-[ "${1:-}" = wasm ] && packages+=(emscripten nodejs)
+web=false
+[ "${1:-}" = web ] && web=true
+case "${1:-}" in wasm | web) packages+=(emscripten nodejs) ;; esac
+if $web; then
+  packages+=(chromium)
+  # Debian's node comes without npm; some other builds of node bring their own.
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
+fi
+
+# playwright-core, at the version of tests/web/package-lock.json, driving Debian's chromium
+# (it downloads no browser of its own).
+npm_packages() {
+  $web || return 0
+  [ -f tests/web/node_modules/playwright-core/package.json ] && return 0
+  echo "install-deps: installing the browser tests' npm packages"
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,7 +38,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
+  exit 0
+fi
 
 echo "install-deps: installing ${missing[*]}"
 sudo=""
@@ -40,3 +62,4 @@ if ! $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; then
     exit 1
   fi
 fi
+npm_packages

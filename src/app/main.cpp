@@ -2,7 +2,6 @@
 #include "shell/main.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,9 @@
 #include "host/replay.h"
 #ifdef TAVO_HAVE_SDL
 #include "host/sdl/sdl_host.h"
+#endif
+#ifdef TAVO_HAVE_WEB
+#include "host/web/web_host.h"
 #endif
 
 namespace {
@@ -43,15 +45,19 @@ int main(int argc, char** argv) {
   }
   if (options.data_dir) {
     // The script and recordings are named from where the program was started.
+    bool named = true;
     for (std::string* file : {&options.script, &options.record, &options.replay})
-      if (!file->empty()) *file = std::filesystem::absolute(*file);
-    if (!host::enter_data_dir(*options.data_dir, &error)) {
+      if (named && !file->empty()) named = host::name_from_here(file, &error);
+    if (!named || !host::enter_data_dir(*options.data_dir, &error)) {
       std::fprintf(stderr, "tavo: %s\n", error.c_str());
       return 2;
     }
   }
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
+#ifdef TAVO_HAVE_WEB
+  return webhost::run_page(options.config, tavo_main, game_argc, rest.data());  // the page
+#else
   if (options.headless && !options.replay.empty())
     return host::replay_file(options, nullptr, tavo_main, argv[0]);
   if (options.headless) return host::run_headless(options, tavo_main, game_argc, rest.data());
@@ -69,5 +75,6 @@ int main(int argc, char** argv) {
 #else
   std::fputs("tavo: only --headless is available in this build\n", stderr);
   return 2;
+#endif
 #endif
 }

@@ -32,4 +32,15 @@ bool enter_data_dir(const std::string& dir, std::string* error) {
   return true;
 }
 
+bool name_from_here(std::string* file, std::string* error) {
+  std::error_code ec;
+  fs::path path = fs::absolute(*file, ec);
+  if (ec) {
+    *error = "cannot name " + *file + " from the current directory: " + ec.message();
+    return false;
+  }
+  *file = path.string();
+  return true;
+}
+
 }  // namespace host

@@ -13,4 +13,9 @@ std::string default_data_dir();
 // parents when missing. False with *error naming the directory and the reason.
 bool enter_data_dir(const std::string& dir, std::string* error);
 
+// Makes *file, named from the current directory, absolute, so that it names the same file
+// after enter_data_dir. False with *error, *file unchanged, when the current directory is
+// gone.
+bool name_from_here(std::string* file, std::string* error);
+
 }  // namespace host

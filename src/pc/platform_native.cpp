@@ -91,6 +91,8 @@ bool close_held(int fd) {
   return ::close(fd) == 0;  // the lock goes with the descriptor
 }
 
+void removed(const char*) {}
+
 }  // namespace parts
 
 void sleep_ms(unsigned ms) {

@@ -163,6 +163,8 @@ bool close_held(int fd) {
   return ok;
 }
 
+void removed(const char*) {}
+
 }  // namespace parts
 
 void sleep_ms(unsigned ms) {

@@ -1,5 +1,5 @@
 // What a platform variant provides to platform_posix.cpp: opening a file with its hold,
-// and closing it. Not for use outside the platform unit.
+// closing it, and hearing of a removal. Not for use outside the platform unit.
 #pragma once
 
 #include "pc/platform.h"
@@ -11,5 +11,7 @@ namespace pc::platform::parts {
 int open_held(const char* name, Open how);
 // Ends the hold and closes the descriptor; false when the close failed.
 bool close_held(int fd);
+// The file name was removed: a variant that keeps files elsewhere too removes it there.
+void removed(const char* name);
 
 }  // namespace pc::platform::parts

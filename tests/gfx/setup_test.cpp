@@ -288,6 +288,9 @@ TEST_F(GfxSetup, WindowsAreChosenByTheirAttributes) {
     ASSERT_NE(gfx_use_mode(1), nullptr);
     EXPECT_EQ(gfx_rd_win_num, c.rd);
     EXPECT_EQ(gfx_wr_win_num, c.wr);
+    // At one position both windows have one address: they are told apart at two.
+    gfx_set_rd_blk_num(1);
+    gfx_set_wr_blk_num(2);
     EXPECT_EQ(gfx_rd_win_seg, pc::real_ptr(c.rd ? m.win_b_seg : m.win_a_seg, 0));
     EXPECT_EQ(gfx_wr_win_seg, pc::real_ptr(c.wr ? m.win_b_seg : m.win_a_seg, 0));
     RMW_TABLE plus;

@@ -109,4 +109,25 @@ TEST_F(Enter, AFileInTheWayIsAnErrorThatNamesThePath) {
   }
 }
 
+// A relative name is made absolute from the current directory; where that directory is
+// gone, the name stays as it was and the error names it (no exception).
+TEST_F(Enter, NameFromHereMakesANameAbsoluteOrSaysWhyNot) {
+  fs::create_directories(root / "start");
+  fs::current_path(root / "start");
+  std::string error, file = "s.tavo";
+  ASSERT_TRUE(host::name_from_here(&file, &error)) << error;
+  EXPECT_EQ(fs::path(file), fs::current_path() / "s.tavo");
+
+  fs::create_directories(root / "gone");
+  fs::current_path(root / "gone");
+  fs::remove(root / "gone");
+  file = "s.tavo";
+  EXPECT_FALSE(host::name_from_here(&file, &error));
+  EXPECT_EQ(file, "s.tavo");
+  EXPECT_NE(error.find("s.tavo"), std::string::npos) << error;
+  std::string absolute = "/some/where/s.tavo";
+  EXPECT_TRUE(host::name_from_here(&absolute, &error)) << "needs no current directory";
+  EXPECT_EQ(absolute, "/some/where/s.tavo");
+}
+
 }  // namespace

@@ -128,28 +128,6 @@ struct PositionTable {
 };
 constexpr PositionTable position_table;
 
-// The keys whose label decides: the character keys of the main block.
-bool is_character_key(PcKey key) {
-  return (key >= 0x02 && key <= 0x0D) || (key >= 0x10 && key <= 0x1B) ||
-         (key >= 0x1E && key <= 0x29) || (key >= 0x2B && key <= 0x35) || key == 0x56;
-}
-
-PcKey key_labelled(SDL_Keycode label) {
-  // Where each letter sits on the layout that the scan-code tables assume.
-  static constexpr uint8_t letters[26] = {
-      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
-  };
-  if (label >= SDLK_a && label <= SDLK_z) return letters[label - SDLK_a];
-  if (label >= SDLK_1 && label <= SDLK_9) return static_cast<PcKey>(0x02 + (label - SDLK_1));
-  if (label == SDLK_0) return 0x0B;
-  return key_none;
-}
-
-void add(ScanCodes& s, std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) s.code[s.count++] = b;
-}
-
 }  // namespace
 
 PcKey key_at(SDL_Scancode sc) {
@@ -158,35 +136,9 @@ PcKey key_at(SDL_Scancode sc) {
 }
 
 PcKey pc_key(SDL_Scancode sc, SDL_Keycode label) {
-  PcKey key = key_at(sc);
-  if (!is_character_key(key)) return key;
-  PcKey labelled = key_labelled(label);
-  return labelled != key_none ? labelled : key;
-}
-
-ScanCodes make_codes(PcKey key) {
-  ScanCodes s;
-  if (key == key_pause) {
-    add(s, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5});
-  } else if (key == key_print) {
-    add(s, {0xE0, 0x2A, 0xE0, 0x37});
-  } else if (key != key_none) {
-    if (key & key_e0) add(s, {0xE0});
-    add(s, {static_cast<uint8_t>(key & 0x7F)});
-  }
-  return s;
-}
-
-ScanCodes break_codes(PcKey key) {
-  ScanCodes s;
-  if (key == key_pause || key == key_none) return s;  // Pause sends all on the press
-  if (key == key_print) {
-    add(s, {0xE0, 0xB7, 0xE0, 0xAA});
-  } else {
-    if (key & key_e0) add(s, {0xE0});
-    add(s, {static_cast<uint8_t>((key & 0x7F) | 0x80)});
-  }
-  return s;
+  // SDL's key codes of letters and digits are their lower-case characters.
+  bool character = (label >= SDLK_a && label <= SDLK_z) || (label >= SDLK_0 && label <= SDLK_9);
+  return host::labelled_or_placed(key_at(sc), character ? char32_t(label) : U'\0');
 }
 
 ScanCodes Keyboard::press(SDL_Scancode sc, SDL_Keycode label) {

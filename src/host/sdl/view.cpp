@@ -11,9 +11,6 @@ int scaled(int64_t a, int64_t b, int64_t c) {
   return static_cast<int>((a * b + c / 2) / c);
 }
 
-constexpr uint64_t tick_numerator = 1193182;        // timer input clock, Hz
-constexpr uint64_t tick_denominator = 65536000000;  // 65536 counts, in microseconds
-
 }  // namespace
 
 Aspect mode_aspect(Size mode) {
@@ -51,19 +48,6 @@ Rect letterbox(Size display, Size window) {
   r.x = (window.w - r.w) / 2;
   r.y = (window.h - r.h) / 2;
   return r;
-}
-
-uint64_t ticks_at(uint64_t us) {
-  return us * tick_numerator / tick_denominator;
-}
-
-uint64_t tick_due_us(uint64_t tick) {
-  return (tick * tick_denominator + tick_numerator - 1) / tick_numerator;
-}
-
-uint32_t ticks_of_day(uint32_t ms) {
-  constexpr uint64_t ticks_per_day = 0x1800B0;  // where the BIOS count wraps at midnight
-  return static_cast<uint32_t>(uint64_t{ms % 86400000} * ticks_per_day / 86400000);
 }
 
 }  // namespace sdlhost

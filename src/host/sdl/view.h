@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "host/clock.h"
+
 namespace sdlhost {
 
 struct Size {
@@ -31,10 +33,8 @@ Size first_window_size(Size mode, int scale, Size desktop);
 // The picture's place in a window: as large as fits, at its shape, centred.
 Rect letterbox(Size display, Size window);
 
-// The timer: 1193182 / 65536 ticks a second.
-uint64_t ticks_at(uint64_t us);       // ticks that have fallen due after us microseconds
-uint64_t tick_due_us(uint64_t tick);  // the first microsecond at which tick has fallen due
-// The BIOS count of ticks since midnight for a local time of day in milliseconds.
-uint32_t ticks_of_day(uint32_t ms);
+using host::tick_due_us;
+using host::ticks_at;
+using host::ticks_of_day;
 
 }  // namespace sdlhost

@@ -1,0 +1,62 @@
+#include "host/pckeys.h"
+
+#include <initializer_list>
+
+namespace host {
+
+namespace {
+void add(ScanCodes& s, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t b : bytes) s.code[s.count++] = b;
+}
+}  // namespace
+
+ScanCodes make_codes(PcKey key) {
+  ScanCodes s;
+  if (key == key_pause) {
+    add(s, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5});
+  } else if (key == key_print) {
+    add(s, {0xE0, 0x2A, 0xE0, 0x37});
+  } else if (key != key_none) {
+    if (key & key_e0) add(s, {0xE0});
+    add(s, {static_cast<uint8_t>(key & 0x7F)});
+  }
+  return s;
+}
+
+ScanCodes break_codes(PcKey key) {
+  ScanCodes s;
+  if (key == key_pause || key == key_none) return s;  // Pause sends all on the press
+  if (key == key_print) {
+    add(s, {0xE0, 0xB7, 0xE0, 0xAA});
+  } else {
+    if (key & key_e0) add(s, {0xE0});
+    add(s, {static_cast<uint8_t>((key & 0x7F) | 0x80)});
+  }
+  return s;
+}
+
+bool is_character_key(PcKey key) {
+  return (key >= 0x02 && key <= 0x0D) || (key >= 0x10 && key <= 0x1B) ||
+         (key >= 0x1E && key <= 0x29) || (key >= 0x2B && key <= 0x35) || key == 0x56;
+}
+
+PcKey key_labelled(char32_t c) {
+  // Where each letter sits on the layout that the scan-code tables assume.
+  static constexpr uint8_t letters[26] = {
+      0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+      0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
+  };
+  if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  if (c >= 'a' && c <= 'z') return letters[c - 'a'];
+  if (c >= '1' && c <= '9') return static_cast<PcKey>(0x02 + (c - '1'));
+  if (c == '0') return 0x0B;
+  return key_none;
+}
+
+PcKey labelled_or_placed(PcKey placed, char32_t label) {
+  if (!is_character_key(placed)) return placed;
+  PcKey labelled = key_labelled(label);
+  return labelled != key_none ? labelled : placed;
+}
+
+}  // namespace host

@@ -1,0 +1,32 @@
+// PC set-1 scan codes for the keys of a host's keyboard, shared by the hosts that have one.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+// A key of the PC keyboard: its set-1 make code, plus key_e0 for the grey keys that send
+// E0h first. Print Screen and Pause send sequences of their own.
+using PcKey = uint16_t;
+constexpr PcKey key_none = 0;
+constexpr PcKey key_e0 = 0x100;
+constexpr PcKey key_print = key_e0 | 0x37;
+constexpr PcKey key_pause = 0x200 | 0x45;
+
+// The bytes one key event sends, in order.
+struct ScanCodes {
+  int count = 0;
+  uint8_t code[6] = {};
+};
+ScanCodes make_codes(PcKey key);
+ScanCodes break_codes(PcKey key);
+
+// The character keys of the main block: the keys whose layout label decides.
+bool is_character_key(PcKey key);
+// The key that carries letter (either case) or digit c on the layout the scan-code tables
+// assume; key_none for any other character.
+PcKey key_labelled(char32_t c);
+// A character key by its label when the label is a letter or digit, else by its position.
+PcKey labelled_or_placed(PcKey placed, char32_t label);
+
+}  // namespace host

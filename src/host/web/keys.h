@@ -1,0 +1,40 @@
+// The page's keyboard as PC set-1 scan codes: KeyboardEvent.code gives a key's position,
+// KeyboardEvent.key its label on the player's layout. Letters and digits follow the label,
+// every other key its position.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "host/pckeys.h"
+
+namespace webhost {
+
+using host::PcKey;
+using host::ScanCodes;
+
+PcKey key_at(std::string_view code);  // key_none if unknown
+PcKey pc_key(std::string_view code, std::string_view label);
+
+// Whether the page keeps a key event from the browser. Keys the game reads are kept;
+// function keys and every combination with Control, Alt or Meta stay the browser's own.
+bool keep_from_browser(PcKey key, bool ctrl, bool alt, bool meta);
+
+// Remembers the PC key each held key made, so that its release breaks that same key even
+// when the layout changed meanwhile, and the held keys can be let go when focus leaves.
+class Keyboard {
+ public:
+  // A press, or a typematic repeat (another make) while the key is held.
+  ScanCodes press(std::string_view code, std::string_view label);
+  // Nothing for a key whose press was not passed on.
+  ScanCodes release(std::string_view code);
+  // Breaks for every held key.
+  std::vector<uint8_t> release_all();
+
+ private:
+  static constexpr int slots = 128;
+  PcKey held_[slots] = {};
+};
+
+}  // namespace webhost

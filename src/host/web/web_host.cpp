@@ -1,0 +1,291 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "host/clock.h"
+#include "host/replay.h"
+#include "pc/platform.h"
+
+namespace webhost {
+
+namespace {
+
+constexpr const char* canvas = "#screen";
+constexpr double frame_ms = 1000.0 / 60;  // at most one frame per display refresh
+constexpr double yield_ms = 100;          // a pass that never halts still lets the page live
+
+// The page's side: the shell defines Module.page. (The bodies of these functions avoid
+// arrow functions: the macro would split their "=>".)
+// clang-format off
+
+// Waits ms milliseconds; with on_input, page_wake() ends the wait sooner.
+EM_ASYNC_JS(void, page_wait, (double ms, int on_input), {
+  Module.page.waits++;
+  await new Promise(function(resolve) {
+    var timer;
+    function done() {
+      clearTimeout(timer);
+      Module.tavoWake = null;
+      resolve();
+    }
+    timer = setTimeout(done, Math.ceil(ms));
+    Module.tavoWake = on_input ? done : null;
+  });
+});
+
+EM_JS(void, page_wake, (), {
+  if (Module.tavoWake) Module.tavoWake();
+});
+
+// Rows y0 to y1 (inclusive) of a picture of w x h RGBA pixels.
+EM_JS(void, page_frame, (const uint8_t* rgba, int w, int h, int y0, int y1), {
+  Module.page.frame(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, y0, y1);
+});
+
+// The program ended with status; the recording of the run is n bytes at text.
+EM_JS(void, page_ended, (int status, const char* text, size_t n), {
+  Module.page.ended(status, HEAPU8.slice(text, text + n));
+});
+EM_JS(void, page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
+EM_JS(void, page_capture_pointer, (int on), { Module.page.capturePointer(on); });
+
+// clang-format on
+
+}  // namespace
+
+WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
+
+WebHost::~WebHost() {
+  detach();
+}
+
+void WebHost::attach() {
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, this, true, on_key);
+  emscripten_set_keyup_callback(window, this, true, on_key);
+  emscripten_set_mousedown_callback(canvas, this, true, on_mouse);
+  emscripten_set_mouseup_callback(canvas, this, true, on_mouse);
+  emscripten_set_mousemove_callback(canvas, this, true, on_mouse);
+  emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true,
+                                            on_lock_change);
+  emscripten_set_blur_callback(window, this, true, on_blur);
+  attached_ = true;
+}
+
+void WebHost::detach() {
+  if (!attached_) return;
+  attached_ = false;
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, nullptr, true, nullptr);
+  emscripten_set_keyup_callback(window, nullptr, true, nullptr);
+  emscripten_set_mousedown_callback(canvas, nullptr, true, nullptr);
+  emscripten_set_mouseup_callback(canvas, nullptr, true, nullptr);
+  emscripten_set_mousemove_callback(canvas, nullptr, true, nullptr);
+  emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true,
+                                            nullptr);
+  emscripten_set_blur_callback(window, nullptr, true, nullptr);
+  if (captured_) page_capture_pointer(0);
+  captured_ = false;
+}
+
+double WebHost::now_ms() const {
+  return emscripten_get_now() - start_ms_;
+}
+
+uint64_t WebHost::ticks() {
+  told_ticks_ = host::ticks_at(uint64_t(now_ms() * 1000));
+  return told_ticks_;
+}
+
+uint32_t WebHost::time_of_day() {
+  return host::ticks_of_day(pc::platform::local_ms_of_day());
+}
+
+// ---------------------------------------------------------------------------------------
+// Input
+
+EM_BOOL WebHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  if (type == EMSCRIPTEN_EVENT_KEYUP) {
+    host.post(host.keyboard_.release(e->code));
+    return false;
+  }
+  bool enter = std::strcmp(e->code, "Enter") == 0 || std::strcmp(e->code, "NumpadEnter") == 0;
+  if (enter && e->altKey) {
+    if (!e->repeat) page_toggle_fullscreen();
+    return true;
+  }
+  ScanCodes codes = host.keyboard_.press(e->code, e->key);
+  host.post(codes);
+  return keep_from_browser(key_at(e->code), e->ctrlKey, e->altKey, e->metaKey);
+}
+
+EM_BOOL WebHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+    if (!host.captured_) return false;
+    host.motion_x_ += int(e->movementX);
+    host.motion_y_ += int(e->movementY);
+    page_wake();
+    return true;
+  }
+  int button = e->button == 0 ? 0 : e->button == 2 ? 1 : -1;
+  if (button < 0) return false;
+  bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+  if (!host.captured_) {
+    // This click only takes the pointer, and only for a graphics mode.
+    if (down && pc::screen().graphics) page_capture_pointer(1);
+    return true;
+  }
+  if (host.buttons_down_[button] == down) return true;  // the release of a click not passed on
+  host.flush_motion();
+  host.buttons_down_[button] = down;
+  pc::post_mouse_button(button, down);
+  page_wake();
+  return true;
+}
+
+EM_BOOL WebHost::on_lock_change(int, const EmscriptenPointerlockChangeEvent* e, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  bool on = e->isActive && std::strcmp(e->id, canvas + 1) == 0;
+  if (on == host.captured_) return false;
+  if (!on) host.release(false);  // the browser let it go (Escape)
+  host.captured_ = on;
+  return false;
+}
+
+EM_BOOL WebHost::on_blur(int, const EmscriptenFocusEvent*, void* self) {
+  static_cast<WebHost*>(self)->release(true);
+  return false;
+}
+
+void WebHost::post(const ScanCodes& codes) {
+  for (int i = 0; i < codes.count; ++i) pc::post_scan_code(codes.code[i]);
+  if (codes.count > 0) page_wake();
+}
+
+void WebHost::flush_motion() {
+  if (motion_x_ == 0 && motion_y_ == 0) return;
+  auto clamp = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
+  pc::post_mouse_motion(clamp(motion_x_), clamp(motion_y_));
+  motion_x_ = motion_y_ = 0;
+}
+
+// No button, and with keys no key, stays down in the game once the page lost them.
+void WebHost::release(bool keys) {
+  flush_motion();
+  for (int b = 0; b < 2; ++b) {
+    if (buttons_down_[b]) pc::post_mouse_button(b, false);
+    buttons_down_[b] = false;
+  }
+  if (keys)
+    for (uint8_t c : keyboard_.release_all()) pc::post_scan_code(c);
+  page_wake();
+}
+
+void WebHost::pump() {
+  if (!attached_ && !over_) attach();
+  flush_motion();
+  double now = now_ms();
+  if (now - last_yield_ms_ >= yield_ms) {
+    frame();
+    wait_until(now, false);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Waiting
+
+void WebHost::wait_until(double deadline_ms, bool stop_on_input) {
+  for (;;) {
+    flush_motion();
+    if (stop_on_input && pc::input_pending()) return;
+    double now = now_ms();
+    if (frame_waiting_ && now >= next_frame_ms_) update();
+    double until = frame_waiting_ ? std::min(deadline_ms, next_frame_ms_) : deadline_ms;
+    // Even a wait that is already over gives the page one turn.
+    page_wait(std::max(0.0, until - now), stop_on_input);
+    last_yield_ms_ = now_ms();
+    if (last_yield_ms_ >= deadline_ms) {
+      if (frame_waiting_ && last_yield_ms_ >= next_frame_ms_) update();
+      flush_motion();
+      return;
+    }
+  }
+}
+
+void WebHost::halt(bool) {
+  frame();
+  // A tick that fell due after the machine last asked is already an interrupt to take.
+  wait_until(double(host::tick_due_us(told_ticks_ + 1)) / 1000, true);
+}
+
+void WebHost::delay(unsigned ms) {
+  frame();
+  wait_until(now_ms() + ms, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// The picture
+
+// The picture is looked at when the program waits, at the end of a pass of its loop, and
+// drawn at most once a display refresh: the browser shows what the page drew only once the
+// program gives it its thread back, so a frame at the other safe points would be wasted.
+void WebHost::frame() {
+  if (now_ms() < next_frame_ms_) {
+    frame_waiting_ = true;
+    return;
+  }
+  update();
+}
+
+int WebHost::console_getch() {
+  return pc::keyboard_getch();
+}
+
+void WebHost::ended() {
+  over_ = true;
+  detach();
+  update();
+}
+
+void WebHost::update() {
+  frame_waiting_ = false;
+  next_frame_ms_ = now_ms() + frame_ms;
+  if (!pc::screen().graphics && captured_) page_capture_pointer(0);
+  const host::ScreenCopy::Change& change = screen_.take(uint64_t(now_ms() * 1000));
+  if (change.rows.empty()) return;
+  int width = screen_.width();
+  if (rgba_.size() != size_t(width) * screen_.height() * 4)
+    rgba_.assign(size_t(width) * screen_.height() * 4, 255);
+  for (auto [first, last] : change.rows) {
+    const uint8_t* in = screen_.pixels() + size_t(first) * width;
+    uint8_t* out = rgba_.data() + size_t(first) * width * 4;
+    for (size_t i = 0; i < size_t(last - first + 1) * width; ++i, out += 4) {
+      const uint8_t* c = screen_.rgb() + 3 * in[i];
+      out[0] = c[0];
+      out[1] = c[1];
+      out[2] = c[2];
+    }
+  }
+  page_frame(rgba_.data(), width, screen_.height(), change.rows.front().first,
+             change.rows.back().second);
+}
+
+// ---------------------------------------------------------------------------------------
+
+int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv) {
+  WebHost page;
+  std::ostringstream recording;
+  int status = host::record_run(config, &page, recording, entry, argc, argv);
+  std::string text = recording.str();
+  page_ended(status, text.data(), text.size());
+  return status;
+}
+
+}  // namespace webhost

@@ -1,0 +1,75 @@
+// The player's web page: the emulated PC's screen on a canvas, its keyboard, mouse and
+// clock from the page's events. A halt gives the browser its thread back until the next
+// tick or input (the program is built with Asyncify, so the wait suspends the whole call
+// stack), which keeps an idle page nearly free.
+#pragma once
+
+#include <emscripten/html5.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/headless/run.h"
+#include "host/screen.h"
+#include "host/web/keys.h"
+#include "pc/pc.h"
+
+namespace webhost {
+
+class WebHost : public pc::Host {
+ public:
+  WebHost();
+  ~WebHost() override;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  uint64_t ticks() override;
+  uint32_t time_of_day() override;
+  void pump() override;
+  void halt(bool for_key) override;
+  void delay(unsigned ms) override;
+  int console_getch() override;  // from the page's keys
+  void ended() override;         // the last picture stays; the page's events stop
+
+ private:
+  // The page's events reach the machine from the first safe point until the end.
+  void attach();
+  void detach();
+  static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self);
+  static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* self);
+  static EM_BOOL on_lock_change(int type, const EmscriptenPointerlockChangeEvent* e, void* self);
+  static EM_BOOL on_blur(int type, const EmscriptenFocusEvent* e, void* self);
+
+  double now_ms() const;
+  void post(const ScanCodes& codes);
+  void flush_motion();
+  void frame();
+  void release(bool keys);
+  // Waits until deadline_ms or, with stop_on_input, the first input, drawing frames as they
+  // fall due.
+  void wait_until(double deadline_ms, bool stop_on_input);
+  void update();
+
+  bool attached_ = false;
+  bool over_ = false;
+  double start_ms_;
+  uint64_t told_ticks_ = 0;  // what ticks() last answered
+  double last_yield_ms_ = 0;
+  double next_frame_ms_ = 0;
+  bool frame_waiting_ = false;
+
+  // The picture as last drawn, and as RGBA pixels for the page.
+  host::ScreenCopy screen_;
+  std::vector<uint8_t> rgba_;
+
+  Keyboard keyboard_;
+  bool captured_ = false;
+  bool buttons_down_[2] = {};
+  int motion_x_ = 0, motion_y_ = 0;
+};
+
+// Boots the machine on the page, runs entry recorded, shows the screen as the program left
+// it and gives the page the status and the recording. Returns the exit status.
+int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv);
+
+}  // namespace webhost

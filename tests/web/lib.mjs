@@ -1,0 +1,201 @@
+// What the browser tests share: Debian's chromium driven by playwright-core, the page
+// served by a small static server (or opened from disk), and readers of what it shows.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const pagePath = resolve(process.env.TAVO_PAGE || 'build-web/tavo.html');
+
+function findChromium() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error('no chromium on PATH (scripts/install-deps.sh web installs it)');
+}
+const executablePath = process.env.CHROMIUM || findChromium();
+
+const flags = [
+  '--headless',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  // Timers of a page that is not in front must not slow down while two pages play.
+  '--disable-background-timer-throttling',
+  '--disable-renderer-backgrounding',
+  '--disable-backgrounding-occluded-windows',
+];
+if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+
+// A browser on a fresh profile of its own; the profile lasts until close().
+export async function launch({ width = 960, height = 756 } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'tavo-web-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath,
+    headless: true,
+    args: flags,
+    viewport: { width, height },
+    acceptDownloads: true,
+  });
+  const close = async () => {
+    await context.close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return { context, close, profile };
+}
+
+// Serves the folder of the page over HTTP on a free local port.
+export async function serve() {
+  const root = dirname(pagePath);
+  const server = createServer((req, res) => {
+    const path = join(root, basename(new URL(req.url, 'http://x').pathname));
+    try {
+      const body = readFileSync(path);
+      res.writeHead(200, { 'Content-Type': path.endsWith('.html') ? 'text/html' : 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  await new Promise(r => server.listen(0, '127.0.0.1', r));
+  const url = `http://127.0.0.1:${server.address().port}/${basename(pagePath)}`;
+  return { url, close: () => new Promise(r => server.close(r)) };
+}
+
+export const fileUrl = () => pathToFileURL(pagePath).href;
+
+// Opens the page (query: the game switches, as "?/V&/M5") and waits until the program runs.
+export async function open(context, url, query = '') {
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', e => page.errors.push(e.message));
+  page.on('console', m => {
+    if (m.type() === 'error') page.errors.push(m.text());
+  });
+  await page.goto(url + query);
+  await page.waitForFunction(() => window.Module && Module.page && Module.calledRun);
+  return page;
+}
+
+// The colour the page shows at picture pixel (x, y), as RRGGBB: read from the canvas the
+// player sees, at the middle of that pixel's enlargement.
+export async function pixel(page, x, y) {
+  return page.evaluate(([x, y]) => {
+    const c = document.getElementById('screen');
+    const p = Module.page.picture;
+    const kx = c.width / p.width, ky = c.height / p.height;
+    const d = c.getContext('2d').getImageData(Math.floor((x + 0.5) * kx), Math.floor((y + 0.5) * ky), 1, 1).data;
+    return [d[0], d[1], d[2]].map(v => v.toString(16).padStart(2, '0')).join('').toUpperCase();
+  }, [x, y]);
+}
+
+export async function waitFor(what, test, timeout = 10000, step = 50) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    last = await test();
+    if (last === true) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+    await new Promise(r => setTimeout(r, step));
+  }
+}
+
+export async function waitPixel(page, x, y, colour, timeout) {
+  await waitFor(`pixel ${x},${y} = ${colour}`, async () => {
+    const got = await pixel(page, x, y);
+    return got === colour || got;
+  }, timeout);
+}
+
+export async function pictureSize(page) {
+  return page.evaluate(() => [Module.page.picture.width, Module.page.picture.height]);
+}
+
+// A digest of a part of the picture as the page holds it, for comparing two moments.
+export async function picture(page, x = 0, y = 0, w = 0, h = 0) {
+  return page.evaluate(([x, y, w, h]) => {
+    const p = Module.page.picture;
+    const d = p.getContext('2d').getImageData(x, y, w || p.width, h || p.height).data;
+    let a = 0x811c9dc5, b = 0;
+    for (let i = 0; i < d.length; i++) {
+      a = Math.imul(a ^ d[i], 16777619) >>> 0;
+      b = (b + d[i] * (i % 65521 + 1)) % 4294967291;
+    }
+    return `${w || p.width}x${h || p.height}:${a.toString(16)}:${b.toString(16)}`;
+  }, [x, y, w, h]);
+}
+
+// Presses keys one after another, as a player does.
+export async function keys(page, ...names) {
+  for (const k of names) {
+    await page.keyboard.press(k);
+    await page.waitForTimeout(30);
+  }
+}
+
+// A stored file of the page's origin, from its IndexedDB (null when none is stored).
+export async function storedFile(page, name) {
+  return page.evaluate(name => new Promise((resolve, reject) => {
+    const request = indexedDB.open('tavo', 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('files');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const get = request.result.transaction('files').objectStore('files').get(name);
+      get.onsuccess = () => resolve(get.result ? Array.from(get.result) : null);
+      get.onerror = () => reject(get.error);
+    };
+  }), name);
+}
+
+// The entries of one table of a score file: names (trailing spaces kept), scores, boards.
+export function table(bytes, level, speed) {
+  const out = [];
+  for (let rank = 0; rank < 9; rank++) {
+    const at = ((level * 3 + speed) * 9 + rank) * 21;
+    const b = Buffer.from(bytes.slice(at, at + 21));
+    out.push({ name: b.toString('latin1', 0, 10), score: b.readInt32LE(11), blocks: b.readInt16LE(15), seconds: b.readInt16LE(17), board: b.readInt16LE(19) });
+  }
+  return out;
+}
+
+// The CPU time in seconds of every process whose command line names the profile.
+function processSeconds(profile) {
+  const hz = 100;  // USER_HZ of /proc/PID/stat
+  let ticks = 0;
+  for (const pid of readdirSync('/proc').filter(d => /^\d+$/.test(d))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(profile)) continue;
+      const fields = readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);  // utime, stime
+    } catch {
+      // the process is gone
+    }
+  }
+  return ticks / hz;
+}
+
+// The CPU the page costs over the next seconds, in percent of a core: as Chromium counts
+// it (the page's main-thread task time, the DevTools protocol's TaskDuration) and as the
+// system counts it (the CPU time of all the browser's processes).
+export async function cpuShare(page, profile, seconds) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const task = async () => (await cdp.send('Performance.getMetrics')).metrics.find(m => m.name === 'TaskDuration').value;
+  const t0 = await task(), p0 = processSeconds(profile), w0 = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const t1 = await task(), p1 = processSeconds(profile), w1 = Date.now();
+  const wall = (w1 - w0) / 1000;
+  await cdp.detach();
+  return { task: 100 * (t1 - t0) / wall, processes: 100 * (p1 - p0) / wall, wall };
+}

@@ -1,0 +1,39 @@
+// The CPU the web page costs at rest, as Chromium counts it (the page's main-thread task
+// time, from the DevTools protocol's Performance.getMetrics) and as the system counts it
+// (the CPU time of all the browser's processes). Run by scripts/measure-page.sh.
+//   node tests/web/measure.mjs [SECONDS]
+import { cpuShare, keys, launch, open, pictureSize, serve, waitFor, waitPixel } from './lib.mjs';
+
+const seconds = Number(process.argv[2] || 10);
+
+async function measure(label, page, profile) {
+  const { task, processes, wall } = await cpuShare(page, profile, seconds);
+  console.log(`${label.padEnd(18)} page main thread ${task.toFixed(2).padStart(5)}% of a core   ` +
+              `all browser processes ${processes.toFixed(2).padStart(5)}%   (${wall.toFixed(1)} s)`);
+}
+
+const server = await serve();
+const { context, close, profile } = await launch();
+try {
+  const page = await open(context, server.url);
+  await waitPixel(page, 18, 12, '007900');
+  await measure('title board burning', page, profile);
+  await keys(page, 'x');
+  await waitPixel(page, 10, 10, 'A21414');
+  await page.waitForTimeout(1000);
+  await measure('menu', page, profile);
+  await page.close();
+
+  // The same menu in 1280 x 1024, chosen in the mode dialogue.
+  const large = await open(context, server.url, '?/V');
+  await waitFor('the mode dialogue', async () => (await pictureSize(large)).join('x') === '640x350');
+  await keys(large, '5', 'Enter');
+  await waitFor('1280 x 1024', async () => (await pictureSize(large)).join('x') === '1280x1024');
+  await large.waitForTimeout(1000);
+  await keys(large, 'x');
+  await large.waitForTimeout(2000);
+  await measure('menu in 1280x1024', large, profile);
+} finally {
+  await close();
+  await server.close();
+}

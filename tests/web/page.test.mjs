@@ -1,0 +1,305 @@
+// The web page in a real browser: picture, keys, mouse, stored scores, locks between pages.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileUrl, keys, launch, open, picture, pictureSize, pixel, serve, storedFile, table,
+         waitFor, waitPixel } from './lib.mjs';
+
+const grey = '797979', red = 'A21414';
+const scores = 'TAVO1316.SCO';
+const expert = 2, fast = 2;
+
+// The native program, to replay the page's recordings with.
+const native = resolve(process.env.TAVO_NATIVE || 'build/tavo');
+
+let server, work;
+before(async () => {
+  server = await serve();
+  work = mkdtempSync(join(tmpdir(), 'tavo-web-test-'));
+});
+after(async () => {
+  await server.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+// From the title to the menu, PLAY highlighted.
+async function menu(page) {
+  await waitPixel(page, 18, 12, '007900');  // the title board
+  await keys(page, 'x');
+  await waitPixel(page, 10, 10, red);
+}
+
+// On the menu: board 0002, EXPERT, FAST (its fire dies within seconds), then PLAY; M is
+// pressed until the fire is out and the name prompt comes.
+async function playToName(page) {
+  await keys(page, 'b', '0', '0', '0', '2', 'Enter', 's', 's', 'l', 'l', 'p');
+  await waitFor('the name prompt', async () => {
+    if (await pixel(page, 100, 100) === '000000' && await pixel(page, 20, 100) === grey) return true;
+    await keys(page, 'm');
+    return false;
+  }, 30000, 400);
+}
+
+async function nameAndTable(page, ...name) {
+  await keys(page, ...name, 'Enter');
+  await waitPixel(page, 20, 100, '000000');  // the table
+}
+
+describe('the page', () => {
+  test('shows the title screen in its colours, 4:3 on black, and keeps scores, from a server and from disk', async () => {
+    const { context, close } = await launch({ width: 1200, height: 700 });
+    try {
+      for (const url of [server.url, fileUrl()]) {
+        const page = await open(context, url);
+        await waitPixel(page, 18, 12, '007900');
+        assert.equal(await pixel(page, 30, 130), '000000');
+        assert.equal(await pixel(page, 160, 5), '797979');
+        assert.deepEqual(await pictureSize(page), [320, 200]);
+        const box = await page.locator('#screen').boundingBox();
+        assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `shape ${box.width}x${box.height}`);
+        const stage = await page.locator('#stage').boundingBox();
+        assert.ok(box.x > 100 && Math.abs(box.x - (stage.width - box.x - box.width)) <= 1, 'centred');
+        // The bars are black, and the canvas holds a whole enlargement of the picture.
+        assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('stage')).backgroundColor),
+                     'rgb(0, 0, 0)');
+        const [cw, ch] = await page.evaluate(() => [Module.page.canvas.width, Module.page.canvas.height]);
+        assert.ok(cw % 320 === 0 && ch % 200 === 0 && cw >= box.width && ch >= box.height, `${cw}x${ch}`);
+        // The score files can be held and stored here: RECORDS shows its table.
+        await menu(page);
+        await keys(page, 'r');
+        await waitPixel(page, 20, 100, '000000');
+        assert.ok(await storedFile(page, scores));
+        assert.deepEqual(page.errors, []);
+        await page.close();
+      }
+    } finally {
+      await close();
+    }
+  });
+
+  test('plays a game to its end and quits; the run replays, the table outlasts a reload', async t => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      await keys(page, 'ArrowDown');
+      await waitPixel(page, 10, 30, red);
+      await keys(page, 'ArrowUp');
+      await waitPixel(page, 10, 10, red);
+      await playToName(page);
+      await nameAndTable(page, 'Shift+W', 'e', 'b', '1');
+      const shown = await picture(page, 0, 40, 236, 120);  // the table's box
+      const stored = table(await storedFile(page, scores), expert, fast);
+      assert.equal(stored[0].name, 'Web1      ');
+      assert.equal(stored[0].board, 2);
+      assert.ok(stored[0].score > 0);
+      assert.equal(stored[1].name, '..........');
+      await keys(page, 'Enter');
+      await waitPixel(page, 10, 10, red);
+
+      // QUIT: the program ends; the page keeps the text screen as it was left, offers the
+      // run's recording and to start again.
+      await keys(page, 'q');
+      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 0);
+      assert.deepEqual(await pictureSize(page), [640, 350]);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#recording')]);
+      assert.match(download.suggestedFilename(), /^tavo-\d{8}-\d{6}\.rec$/);
+      const recording = join(work, 'page.rec');
+      await download.saveAs(recording);
+      assert.match(readFileSync(recording, 'latin1'), /^tavo-recording 1\n/);
+      if (existsSync(native)) {
+        // The program replays the page's run exactly, the game and its score included.
+        const replay = spawnSync(native, ['--headless', `--replay=${recording}`], { encoding: 'latin1' });
+        assert.equal(replay.status, 0, replay.stderr);
+        assert.match(replay.stdout, new RegExp(`game 1: score ${stored[0].score}, blocks \\d+, ` +
+                                               `seconds ${stored[0].seconds}, board 0002\n`));
+      } else {
+        t.diagnostic(`no ${native} to replay the recording with`);
+      }
+
+      // Start again, a reload on the same profile: the table is still there.
+      await page.locator('#again').click();
+      await page.waitForFunction(() => window.Module && Module.calledRun && Module.page.status === null);
+      await menu(page);
+      await keys(page, 's', 's', 'l', 'l', 'r');
+      await waitPixel(page, 20, 100, '000000');
+      assert.equal(await picture(page, 0, 40, 236, 120), shown);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test('two pages finishing games on one score file at once keep both entries', async () => {
+    const { context, close } = await launch();
+    try {
+      const pages = [await open(context, server.url), await open(context, server.url)];
+      for (const page of pages) await menu(page);
+      await Promise.all(pages.map(playToName));
+      // A third page holds the file's lock while both take their names, so that both wait
+      // in their retry loops and go for the file together when it is let go.
+      const holder = await open(context, server.url);
+      await holder.evaluate(() => {
+        window.held = new Promise(taken => {
+          navigator.locks.request('tavo:TAVO1316.SCO', () => {
+            taken();
+            return new Promise(r => setTimeout(r, 1500));
+          });
+        });
+        return window.held;
+      });
+      await Promise.all(pages.map((page, i) => keys(page, 'p', String(i + 1), 'Enter')));
+      await Promise.all(pages.map(page => waitPixel(page, 20, 100, '000000', 15000)));
+      const names = table(await storedFile(pages[0], scores), expert, fast).map(e => e.name);
+      assert.ok(names.includes('p1        '), names.join('|'));
+      assert.ok(names.includes('p2        '), names.join('|'));
+      for (const page of pages) assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test('a page that cannot take the file gives up after its retries, as the game does', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      await keys(page, 'r');  // the file is made
+      await waitPixel(page, 20, 100, '000000');
+      await keys(page, 'Enter');
+      await waitPixel(page, 10, 130, red);
+      const holder = await open(context, server.url);
+      // The lock is taken, and never let go.
+      await holder.evaluate(() => new Promise(taken => {
+        navigator.locks.request('tavo:TAVO1316.SCO', () => {
+          taken();
+          return new Promise(() => {});
+        });
+      }));
+      const start = Date.now();
+      await keys(page, 'r');
+      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 1, 20000);
+      const seconds = (Date.now() - start) / 1000;
+      assert.ok(seconds > 4 && seconds < 15, `gave up after ${seconds} s`);  // 80 ticks: 4.4 s
+    } finally {
+      await close();
+    }
+  });
+
+  test('asks for the mode on its text screen with ?/V and plays in the mode typed there', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url, '?/V&/M5');
+      await waitFor('the text screen', async () => (await pictureSize(page)).join('x') === '640x350');
+      // The prompt, on the text screen's 14th line: "Enter mode number to use: "
+      const lit = () => page.evaluate(() => {
+        const d = Module.page.picture.getContext('2d').getImageData(0, 13 * 14, 640, 14).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) n += d[i] === 0xAA && d[i + 1] === 0xAA && d[i + 2] === 0xAA;
+        return n;
+      });
+      await waitFor('the prompt', async () => (await lit()) > 100);
+      const before = await picture(page);
+      await keys(page, 'z', 'Backspace', '2');
+      await waitFor('the echo', async () => (await picture(page)) !== before);
+      await keys(page, 'Enter');
+      await waitFor('640 x 480', async () => (await pictureSize(page)).join('x') === '640x480');
+      await waitPixel(page, 180, 60, '007900');  // the title board, in the larger mode
+      assert.equal(await pixel(page, 300, 250), '000000');
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test('toggles fullscreen by its button and by Alt+Enter, which the game never sees', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      const full = () => page.evaluate(() => !!document.fullscreenElement);
+      await page.keyboard.press('Alt+Enter');
+      await waitFor('fullscreen', full);
+      await page.keyboard.press('Alt+Enter');
+      await waitFor('a window again', async () => !(await full()));
+      await page.click('#fullscreen');
+      await waitFor('fullscreen by the button', full);
+      assert.equal(await pixel(page, 10, 10), red);  // Enter did not play
+    } finally {
+      await close();
+    }
+  });
+
+  test('a page without locks never opens a score file unheld: it ends with its error', async () => {
+    const { context, close } = await launch();
+    try {
+      // As where the browser offers no Web Locks (plain http from another machine).
+      await context.addInitScript(() => { delete Navigator.prototype.locks; });
+      const page = await open(context, server.url);
+      await menu(page);
+      await keys(page, 'r');
+      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 1);
+      assert.ok(page.errors.some(e => e.includes('cannot hold its score files')), page.errors.join('\n'));
+      assert.deepEqual(await pictureSize(page), [640, 350]);  // the message on the text screen
+      assert.equal(await storedFile(page, scores), null);
+    } finally {
+      await close();
+    }
+  });
+
+  test('takes the pointer with a click that does nothing else; mouse motion moves the highlight', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      const box = await page.locator('#screen').boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      await waitFor('the pointer lock', () => page.evaluate(() => document.pointerLockElement?.id === 'screen'));
+      await page.waitForTimeout(300);
+      assert.equal(await pixel(page, 10, 10), red);  // the click did not play
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2 + 60, { steps: 6 });
+      await waitPixel(page, 10, 30, red);
+      assert.equal(await pixel(page, 10, 10), grey);
+    } finally {
+      await close();
+    }
+  });
+
+  // What the idle page costs in CPU is measured by scripts/measure-page.sh, not here.
+  test('idles at the menu: no frames drawn, one wake a tick at most', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      await page.waitForTimeout(500);
+      const before = await page.evaluate(() => [Module.page.frames, Module.page.waits]);
+      await page.waitForTimeout(2000);
+      const after = await page.evaluate(() => [Module.page.frames, Module.page.waits]);
+      assert.equal(after[0], before[0], 'frames drawn at the idle menu');
+      // 18.2 ticks a second: about 36 waits in 2 s, and a busy loop would make thousands.
+      assert.ok(after[1] - before[1] <= 45, `${after[1] - before[1]} waits in 2 s`);
+    } finally {
+      await close();
+    }
+  });
+
+  test('saves the shown picture as PNG by its button', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
+      assert.match(download.suggestedFilename(), /^tavo-\d{8}-\d{6}\.png$/);
+      const bytes = await (await download.createReadStream()).toArray();
+      const png = Buffer.concat(bytes);
+      assert.equal(png.toString('latin1', 1, 4), 'PNG');
+      assert.equal(png.readUInt32BE(16), 320);
+      assert.equal(png.readUInt32BE(20), 200);
+    } finally {
+      await close();
+    }
+  });
+});
