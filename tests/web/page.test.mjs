@@ -1,12 +1,12 @@
 // The web page in a real browser: picture, keys, mouse, stored scores, locks between pages.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileUrl, keys, launch, open, picture, pictureSize, pixel, serve, storedFile, table,
-         waitFor, waitPixel } from './lib.mjs';
+import { ended, fileUrl, keys, launch, open, picture, pictureSize, pixel, savedRecording, serve,
+         storedFile, table, waitFor, waitPixel } from './lib.mjs';
 
 const grey = '797979', red = 'A21414';
 const scores = 'TAVO1316.SCO';
@@ -103,13 +103,12 @@ describe('the page', () => {
       // QUIT: the program ends; the page keeps the text screen as it was left, offers the
       // run's recording and to start again.
       await keys(page, 'q');
-      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 0);
+      await ended(page, 0);
       assert.deepEqual(await pictureSize(page), [640, 350]);
-      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#recording')]);
-      assert.match(download.suggestedFilename(), /^tavo-\d{8}-\d{6}\.rec$/);
       const recording = join(work, 'page.rec');
-      await download.saveAs(recording);
-      assert.match(readFileSync(recording, 'latin1'), /^tavo-recording 1\n/);
+      const saved = await savedRecording(page, recording);
+      assert.match(saved.name, /^tavo-\d{8}-\d{6}\.rec$/);
+      assert.match(saved.text, /^tavo-recording 1\n/);
       if (existsSync(native)) {
         // The program replays the page's run exactly, the game and its score included.
         const replay = spawnSync(native, ['--headless', `--replay=${recording}`], { encoding: 'latin1' });
@@ -189,7 +188,7 @@ describe('the page', () => {
         };
       });
       await keys(page, 'r');
-      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 1, 20000);
+      await ended(page, 1, 20000);
       // It tried again and again (for 80 ticks) before it gave up.
       const tries = await page.evaluate(() => window.tries);
       assert.ok(tries > 2, `${tries} tries`);
@@ -214,11 +213,8 @@ describe('the page', () => {
       const page = await open(context, server.url);
       await menu(page);
       await keys(page, 'r');
-      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 1);
-      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#recording')]);
-      const recording = join(work, 'unkept.rec');
-      await download.saveAs(recording);
-      const text = readFileSync(recording, 'latin1');
+      await ended(page, 1);
+      const { text } = await savedRecording(page, join(work, 'unkept.rec'));
       // The close that could not store the file fails, and so does its removal.
       assert.match(text, /^f close \d+ 0$/m);
       assert.match(text, /^f delete TAVO1316\.SCO 0$/m);
@@ -236,11 +232,9 @@ describe('the page', () => {
       await page.waitForTimeout(100);
       await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
       await keys(page, 'q');  // Shift is still down here, but its release never comes
-      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 0);
-      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#recording')]);
-      const recording = join(work, 'blur.rec');
-      await download.saveAs(recording);
-      const codes = readFileSync(recording, 'latin1').match(/^i \d+ k[0-9a-f]+$/gm).map(l => l.split(' k')[1]);
+      await ended(page, 0);
+      const { text } = await savedRecording(page, join(work, 'blur.rec'));
+      const codes = text.match(/^i \d+ k[0-9a-f]+$/gm).map(l => l.split(' k')[1]);
       const shift = codes.lastIndexOf('2a');
       assert.ok(shift >= 0, codes.join(' '));
       assert.deepEqual(codes.slice(shift), ['2a', 'aa', '10'], codes.join(' '));  // Q ends the run
@@ -308,7 +302,7 @@ describe('the page', () => {
       assert.equal(await pixel(page, 10, 10), red);  // Enter did not play
       // QUIT in fullscreen: the offer to start again is there to click.
       await keys(page, 'q');
-      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 0);
+      await ended(page, 0);
       assert.ok(await full());
       await page.locator('#again').click({ timeout: 5000 });
       await page.waitForFunction(() => window.Module && Module.calledRun && Module.page.status === null);
@@ -325,7 +319,7 @@ describe('the page', () => {
       const page = await open(context, server.url);
       await menu(page);
       await keys(page, 'r');
-      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 1);
+      await ended(page, 1);
       assert.ok(page.errors.some(e => e.includes('cannot hold its score files')), page.errors.join('\n'));
       assert.deepEqual(await pictureSize(page), [640, 350]);  // the message on the text screen
       assert.equal(await storedFile(page, scores), null);
