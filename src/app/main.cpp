@@ -27,6 +27,14 @@ void game_ended(int32_t result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef TAVO_HAVE_WEB
+  // The page's arguments come from its address, which anyone's link can set: they are
+  // only the game's switches, never host options (those name files and end runs).
+  game_end_hook = game_ended;
+  pc::Config config;
+  config.keyboard_console = true;  // the console is the page's keyboard
+  return webhost::run_page(config, tavo_main, argc, argv);
+#else
   host::Options options;
   std::vector<char*> rest;
   std::string error;
@@ -55,9 +63,6 @@ int main(int argc, char** argv) {
   }
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
-#ifdef TAVO_HAVE_WEB
-  return webhost::run_page(options.config, tavo_main, game_argc, rest.data());  // the page
-#else
   if (options.headless && !options.replay.empty())
     return host::replay_file(options, nullptr, tavo_main, argv[0]);
   if (options.headless) return host::run_headless(options, tavo_main, game_argc, rest.data());

@@ -619,7 +619,7 @@ int Recorder::end(int status) {
   active = nullptr;
   if (!out_) {
     std::fputs("tavo: the recording could not be written\n", stderr);
-    return 74;
+    return record_unwritten;
   }
   return status;
 }

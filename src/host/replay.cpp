@@ -2,6 +2,7 @@
 // calls to record or replay.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -118,6 +119,7 @@ class Player final : public Journaled {
   }
   // What the host did between two safe points: snapshots, text, the end of the run.
   void host_records();
+  void snap(const std::string& name);
   template <typename Call>
   void viewer(Call call) {
     try {
@@ -150,21 +152,36 @@ void Player::host_records() {
     const Record& r = *peek();
     if (r.kind == Record::snap) {
       ++pos_;
-      Picture picture;
-      std::string error;
-      take_picture(&picture);
-      if (!write_png(r.text, picture, &error)) {
-        std::fprintf(stderr, "tavo: snap: %s\n", error.c_str());
-      }
+      snap(r.text);
     } else if (r.kind == Record::output) {
       ++pos_;
-      write_stdout(r.text.data(), r.text.size());
+      pc::dos_write(r.text.c_str());  // as the host wrote it: on the text screen too
     } else if (r.kind == Record::host_exit) {
       ++pos_;
       throw pc::Exit{int(r.value)};
     } else {
       return;
     }
+  }
+}
+
+// A snapshot of the recording, under its name in the current directory or below it; a
+// file already there is the player's and stays as it is.
+void Player::snap(const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::path path(name);
+  bool below = !name.empty() && path.is_relative() && !path.has_root_name();
+  for (const fs::path& part : path) below = below && part != "..";
+  std::error_code ec;
+  if (!below) {
+    std::fprintf(stderr, "tavo: snap: %s: not a name in this directory; not taken\n", name.c_str());
+  } else if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
+    std::fprintf(stderr, "tavo: snap: %s exists; not replaced\n", name.c_str());
+  } else {
+    Picture picture;
+    std::string error;
+    take_picture(&picture);
+    if (!write_png(name, picture, &error)) std::fprintf(stderr, "tavo: snap: %s\n", error.c_str());
   }
 }
 
@@ -312,19 +329,34 @@ int run_program(const Options& options, pc::Host* host, Entry entry, int argc, c
     std::fprintf(stderr, "tavo: cannot write the recording %s\n", options.record.c_str());
     return 73;
   }
-  return record_run(options.config, host, out, entry, argc, argv);
+  int status = record_run(options.config, host, out, entry, argc, argv);
+  out.close();  // what the last write left to the system may fail only now
+  if (!out && status != record_unwritten) {
+    std::fputs("tavo: the recording could not be written\n", stderr);
+    return record_unwritten;
+  }
+  return status;
 }
 
 int replay_file(const Options& options, pc::Host* view, Entry entry, const char* argv0) {
   std::ifstream in(options.replay, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in) {
+  std::string text;
+  char chunk[65536];
+  while (in && text.size() <= recording_max_bytes) {
+    in.read(chunk, sizeof chunk);
+    text.append(chunk, size_t(in.gcount()));
+  }
+  if (in.bad() || (!in.eof() && text.size() <= recording_max_bytes)) {
     std::fprintf(stderr, "tavo: cannot read the recording %s\n", options.replay.c_str());
     return replay_refused;
   }
+  if (text.size() > recording_max_bytes) {
+    std::fprintf(stderr, "tavo: %s: not a recording: it is larger than %zu MB\n",
+                 options.replay.c_str(), recording_max_bytes >> 20);
+    return replay_refused;
+  }
   std::string error;
-  RecordingPtr rec = read_recording(text.str(), &error);
+  RecordingPtr rec = read_recording(text, &error);
   if (!rec) {
     std::fprintf(stderr, "tavo: %s: %s\n", options.replay.c_str(), error.c_str());
     return replay_refused;

@@ -8,6 +8,7 @@
 // it ignores.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -19,8 +20,9 @@
 namespace host {
 
 // Exit statuses of a replay besides the recorded run's own.
-constexpr int replay_diverged = 65;  // the run did not do what the recording says
-constexpr int replay_refused = 66;   // the recording cannot be read or is for another program
+constexpr int replay_diverged = 65;   // the run did not do what the recording says
+constexpr int replay_refused = 66;    // the recording cannot be read or is for another program
+constexpr int record_unwritten = 74;  // --record: the recording could not be written whole
 
 // One game of the run, as the app reports it where the game ends.
 struct GameEnd {
@@ -36,6 +38,9 @@ void note_snapshot(const std::string& file);
 // Runs entry on host as run_machine does, writing the recording of the run to out.
 int record_run(const pc::Config& config, pc::Host* host, std::ostream& out, Entry entry, int argc,
                char** argv);
+
+// The largest recording that a replay reads: many hours of play (a game takes tens of KB).
+constexpr size_t recording_max_bytes = size_t(16) << 20;
 
 // A recording read and checked, ready to replay.
 struct Recording;

@@ -25,6 +25,7 @@ Keyboard kb;
 constexpr char us_plain[] = "1234567890-=\0\0qwertyuiop[]\0\0asdfghjkl;'`\0\\zxcvbnm,./";
 constexpr char us_shifted[] = "!@#$%^&*()_+\0\0QWERTYUIOP{}\0\0ASDFGHJKL:\"~\0|ZXCVBNM<>?";
 constexpr uint8_t us_first = 0x02, us_last = 0x35;
+static_assert(sizeof us_plain == us_last - us_first + 2 && sizeof us_shifted == sizeof us_plain);
 // The keypad from 47h to 53h with Num Lock: digits and signs.
 constexpr char keypad[] = "789-456+1230.";
 constexpr uint8_t keypad_first = 0x47, keypad_last = 0x53;
@@ -50,14 +51,13 @@ void make(uint8_t code, bool extended) {
     return;  // Print Screen and the rest
   }
   if (kb.alt) return store(code, 0);
-  if (code >= us_first && code <= us_last && us_plain[code - us_first]) {
-    char c = us_plain[code - us_first];
+  if (char c = us_layout_char(code, false)) {
     if (kb.ctrl) {
       if (letter(c)) store(code, uint8_t(c - 'a' + 1));
       return;
     }
     bool upper = letter(c) ? shifted != kb.caps : shifted;
-    return store(code, uint8_t(upper ? us_shifted[code - us_first] : c));
+    return store(code, uint8_t(us_layout_char(code, upper)));
   }
   if (code >= keypad_first && code <= keypad_last) {
     char c = keypad[code - keypad_first];
@@ -134,6 +134,11 @@ void keyboard_bios(uint8_t code) {
 
 }  // namespace detail
 
+char us_layout_char(uint8_t code, bool shifted) {
+  if (code < us_first || code > us_last) return 0;
+  return (shifted ? us_shifted : us_plain)[code - us_first];
+}
+
 bool bios_key_ready() {
   return kb.head != kb.tail;
 }
@@ -175,12 +180,12 @@ int dos_read_line(char* buf, int max) {
     if (c == '\r' || c == '\n') break;
     bool erase = c == 0x08 || c == 0x7F;
     if (c == 0) erase = next() == 0x4B;
-    if (c == 0x1B) {
+    if (c == 0x1B && !detail::config().keyboard_console) {  // a terminal's escape sequence
       int d = next();
       if (d == '[') {
         erase = next() == 'D';
       } else {
-        kb.pushed = d;  // Escape alone, from a keyboard
+        kb.pushed = d;  // Escape alone
       }
     }
     if (erase) {

@@ -235,6 +235,9 @@ uint16_t bios_get_key();  // INT 16h function 00h: waits at halt_for_key() for a
 // DOS's key without echo from the keyboard: waits for a key; an extended key gives 0 and
 // then its scan code at the next call.
 int keyboard_getch();
+// The character of a key of the US layout's main block (make codes 02h-35h), plain or
+// shifted; 0 for a code outside it or a key without one (Enter, Ctrl, Tab, ...).
+char us_layout_char(uint8_t code, bool shifted);
 
 // VESA BIOS extension, INT 10h function 4Fxxh; each returns the status (004Fh = success).
 constexpr uint16_t vbe_ok = 0x004F;

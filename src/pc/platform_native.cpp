@@ -91,7 +91,9 @@ bool close_held(int fd) {
   return ::close(fd) == 0;  // the lock goes with the descriptor
 }
 
-void removed(const char*) {}
+bool removed(const char*) {
+  return true;
+}
 
 }  // namespace parts
 

@@ -163,7 +163,9 @@ bool close_held(int fd) {
   return ok;
 }
 
-void removed(const char*) {}
+bool removed(const char*) {
+  return true;
+}
 
 }  // namespace parts
 

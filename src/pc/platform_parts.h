@@ -12,6 +12,7 @@ int open_held(const char* name, Open how);
 // Ends the hold and closes the descriptor; false when the close failed.
 bool close_held(int fd);
 // The file name was removed: a variant that keeps files elsewhere too removes it there.
-void removed(const char* name);
+// False when that failed.
+bool removed(const char* name);
 
 }  // namespace pc::platform::parts

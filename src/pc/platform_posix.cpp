@@ -78,8 +78,7 @@ bool close(int file) {
 }
 
 bool remove(const char* name) {
-  bool ok = unlink(name) == 0;
-  if (ok) parts::removed(name);
+  bool ok = unlink(name) == 0 && parts::removed(name);
   return noted(ok, !ok);
 }
 

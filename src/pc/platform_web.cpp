@@ -203,8 +203,10 @@ bool close_held(int fd) {
   return ok;
 }
 
-void removed(const char* name) {
-  store_save(name);  // no copy left: the record goes
+bool removed(const char* name) {
+  if (store_save(name)) return true;  // no copy left: the record goes
+  errno = EIO;
+  return false;
 }
 
 }  // namespace parts

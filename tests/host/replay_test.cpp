@@ -103,8 +103,9 @@ class Replay : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  // Records entry on a headless host with the script; the status, and the text in *rec.
-  int record(const std::string& script_text, std::string* rec) {
+  // Records entry on a headless host with the script; the status, and the text in *rec
+  // (or into sink, when given; its stderr in err_).
+  int record(const std::string& script_text, std::string* rec, std::streambuf* sink = nullptr) {
     host::Script script;
     std::string error;
     EXPECT_TRUE(host::parse_script(script_text, &script, &error)) << error;
@@ -112,15 +113,16 @@ class Replay : public testing::Test {
     options.clock = 1000;
     Host headless(std::move(script), options);
     headless.snapped = host::note_snapshot;
-    std::ostringstream out;
+    std::ostringstream text;
+    std::ostream out(sink ? sink : text.rdbuf());
     char arg0[] = "tavo", arg1[] = "/x y";
     char* argv[] = {arg0, arg1, nullptr};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     int status = host::record_run({}, &headless, out, entry, 2, argv);
     recorded_stdout_ = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    *rec = out.str();
+    err_ = testing::internal::GetCapturedStderr();
+    if (rec) *rec = text.str();
     return status;
   }
 
@@ -235,6 +237,26 @@ std::string changed(const std::string& text, const std::string& from, const std:
   return t;
 }
 
+// A snapshot's name comes from the recording: the replay writes it only in the current
+// directory or below it, and never over a file that is there.
+TEST_F(Replay, SnapshotsStayInTheDirectoryAndReplaceNoFile) {
+  std::string rec;
+  ASSERT_EQ(record(script, &rec), 7);
+  std::ofstream(dir_ / "replay" / "s.png") << "mine";
+  EXPECT_EQ(replay(rec), 7) << err_;
+  EXPECT_EQ(slurp(dir_ / "replay" / "s.png"), "mine");
+  EXPECT_NE(err_.find("snap: s.png exists; not replaced"), std::string::npos) << err_;
+  fs::remove(dir_ / "replay" / "s.png");
+
+  const fs::path outside = dir_ / "outside.png";
+  for (const std::string& name : {std::string("../outside.png"), outside.string()}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(replay(changed(rec, "\ns s.png", "\ns " + name, true)), 7) << err_;
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_NE(err_.find("not a name in this directory"), std::string::npos) << err_;
+  }
+}
+
 TEST_F(Replay, ADamagedOrChangedRecordingIsRefusedOrDeparts) {
   std::string rec;
   ASSERT_EQ(record(script, &rec), 7);
@@ -292,6 +314,104 @@ TEST_F(Replay, ADamagedOrChangedRecordingIsRefusedOrDeparts) {
     }
     EXPECT_FALSE(fs::exists(dir_ / "replay" / "OUT.DAT"));
   }
+}
+
+// A window closed while the program waits on the text screen: the host writes the newline
+// of QUIT through DOS and ends the run there, in the recorded run and in its replay alike.
+class Closed : public pc::Host {
+ public:
+  uint64_t ticks() override { return halts_; }
+  uint32_t time_of_day() override { return 0; }
+  void pump() override {
+    if (halts_ == 3) {
+      pc::dos_write("\n");
+      pc::dos_exit(0);
+    }
+  }
+  void halt(bool) override { ++halts_; }
+  void delay(unsigned) override {}
+
+ private:
+  uint64_t halts_ = 0;
+};
+
+int prompt(int, char**) {
+  pc::dos_write("Enter mode number to use: ");
+  for (;;) pc::halt_for_key();
+}
+
+TEST_F(Replay, TextTheHostWroteIsOnTheReplayedScreenToo) {
+  Closed window;
+  std::ostringstream out;
+  char arg0[] = "tavo";
+  char* argv[] = {arg0, nullptr};
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(host::record_run({}, &window, out, prompt, 1, argv), 0);
+  std::string recorded = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.str().find("\no \\x0a\nx 0\n"), std::string::npos) << out.str();
+  std::string error;
+  host::RecordingPtr rec = host::read_recording(out.str(), &error);
+  ASSERT_TRUE(rec) << error;
+  std::vector<host::GameEnd> games;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int status = host::replay(*rec, {}, prompt, "tavo", &games);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), recorded);
+  err_ = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0) << err_;
+  EXPECT_EQ(err_, "");
+}
+
+// A stream that takes the first n bytes and then fails, as a full disk does.
+class FullAfter : public std::streambuf {
+ public:
+  explicit FullAfter(size_t n) : room_(n) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return 0;
+    if (room_ == 0) return traits_type::eof();
+    --room_;
+    return c;
+  }
+
+ private:
+  size_t room_;
+};
+
+TEST_F(Replay, ARecordingWrittenInPartIsNoSuccess) {
+  std::string rec;
+  ASSERT_EQ(record(script, &rec), 7);
+  for (size_t room : {size_t(0), size_t(100), rec.size() - 1, rec.size()}) {
+    SCOPED_TRACE(room);
+    FullAfter full(room);
+    int status = record(script, nullptr, &full);
+    bool whole = room == rec.size();
+    EXPECT_EQ(status, whole ? 7 : 74);
+    EXPECT_EQ(err_.find("the recording could not be written") == std::string::npos, whole) << err_;
+  }
+}
+
+// The file is read up to a bound, so that no file (or device) is taken whole into memory.
+TEST_F(Replay, ARecordingTooLargeIsRefusedUnread) {
+  std::string rec;
+  ASSERT_EQ(record(script, &rec), 7);
+  fs::current_path(dir_ / "replay");
+  host::Options options;
+  options.replay = "../big.rec";
+  for (size_t size : {host::recording_max_bytes, host::recording_max_bytes + 1}) {
+    SCOPED_TRACE(size);
+    std::ofstream(options.replay, std::ios::binary) << rec;
+    fs::resize_file(options.replay, size);  // the text, then zero bytes
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host::replay_file(options, nullptr, entry, "tavo"), 66);
+    testing::internal::GetCapturedStdout();
+    err_ = testing::internal::GetCapturedStderr();
+    const char* why = size > host::recording_max_bytes ? "larger than 16 MB" : "truncated";
+    EXPECT_NE(err_.find(why), std::string::npos) << err_;
+  }
+  fs::current_path(dir_);
 }
 
 }  // namespace

@@ -246,4 +246,15 @@ TEST(KeyboardConsole, LineTypedThroughScanCodes) {
   EXPECT_THROW(pc::dos_getch(), pc::Exit) << "the script has no key left";
 }
 
+// On the keyboard the arrows are keys of their own: Escape and the keys after it are no
+// escape sequence, and none of them is lost.
+TEST(KeyboardConsole, EscapeThenBracketTypesTheBracket) {
+  pc::Config config;
+  config.keyboard_console = true;
+  test::Machine m(config, "key escape\ntype [D\nkey escape\ntype [1\nkey enter");
+  char line[10];
+  EXPECT_EQ(pc::dos_read_line(line, 9), 4);
+  EXPECT_STREQ(line, "[D[1");
+}
+
 }  // namespace

@@ -144,6 +144,21 @@ export async function keys(page, ...names) {
   }
 }
 
+// Waits until the program on the page has ended with status.
+export async function ended(page, status, timeout) {
+  await waitFor(`the end with status ${status}`, async () => {
+    const got = await page.evaluate(() => Module.page.status);
+    return got === status || got;
+  }, timeout);
+}
+
+// The run's recording, saved by the page's button as file: its offered name and its text.
+export async function savedRecording(page, file) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#recording')]);
+  await download.saveAs(file);
+  return { name: download.suggestedFilename(), text: readFileSync(file, 'latin1') };
+}
+
 // A stored file of the page's origin, from its IndexedDB (null when none is stored).
 export async function storedFile(page, name) {
   return page.evaluate(name => new Promise((resolve, reject) => {

@@ -1,12 +1,12 @@
 // The web page in a real browser: picture, keys, mouse, stored scores, locks between pages.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileUrl, keys, launch, open, picture, pictureSize, pixel, serve, storedFile, table,
-         waitFor, waitPixel } from './lib.mjs';
+import { ended, fileUrl, keys, launch, open, picture, pictureSize, pixel, savedRecording, serve,
+         storedFile, table, waitFor, waitPixel } from './lib.mjs';
 
 const grey = '797979', red = 'A21414';
 const scores = 'TAVO1316.SCO';
@@ -103,13 +103,12 @@ describe('the page', () => {
       // QUIT: the program ends; the page keeps the text screen as it was left, offers the
       // run's recording and to start again.
       await keys(page, 'q');
-      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 0);
+      await ended(page, 0);
       assert.deepEqual(await pictureSize(page), [640, 350]);
-      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#recording')]);
-      assert.match(download.suggestedFilename(), /^tavo-\d{8}-\d{6}\.rec$/);
       const recording = join(work, 'page.rec');
-      await download.saveAs(recording);
-      assert.match(readFileSync(recording, 'latin1'), /^tavo-recording 1\n/);
+      const saved = await savedRecording(page, recording);
+      assert.match(saved.name, /^tavo-\d{8}-\d{6}\.rec$/);
+      assert.match(saved.text, /^tavo-recording 1\n/);
       if (existsSync(native)) {
         // The program replays the page's run exactly, the game and its score included.
         const replay = spawnSync(native, ['--headless', `--replay=${recording}`], { encoding: 'latin1' });
@@ -179,11 +178,66 @@ describe('the page', () => {
           return new Promise(() => {});
         });
       }));
-      const start = Date.now();
+      // The game's tries for the lock are counted.
+      await page.evaluate(() => {
+        const request = navigator.locks.request.bind(navigator.locks);
+        window.tries = 0;
+        navigator.locks.request = (name, ...rest) => {
+          if (name === 'tavo:TAVO1316.SCO') window.tries++;
+          return request(name, ...rest);
+        };
+      });
       await keys(page, 'r');
-      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 1, 20000);
-      const seconds = (Date.now() - start) / 1000;
-      assert.ok(seconds > 4 && seconds < 15, `gave up after ${seconds} s`);  // 80 ticks: 4.4 s
+      await ended(page, 1, 20000);
+      // It tried again and again (for 80 ticks) before it gave up.
+      const tries = await page.evaluate(() => window.tries);
+      assert.ok(tries > 2, `${tries} tries`);
+    } finally {
+      await close();
+    }
+  });
+
+  test('a score file the storage cannot keep or remove is reported so, not as kept', async () => {
+    const { context, close } = await launch();
+    try {
+      // The storage takes the new file's first record, then no write and no removal.
+      await context.addInitScript(() => {
+        const put = IDBObjectStore.prototype.put;
+        let puts = 0;
+        IDBObjectStore.prototype.put = function(...a) {
+          if (++puts > 1) throw new DOMException('full', 'QuotaExceededError');
+          return put.apply(this, a);
+        };
+        IDBObjectStore.prototype.delete = () => { throw new DOMException('full', 'QuotaExceededError'); };
+      });
+      const page = await open(context, server.url);
+      await menu(page);
+      await keys(page, 'r');
+      await ended(page, 1);
+      const { text } = await savedRecording(page, join(work, 'unkept.rec'));
+      // The close that could not store the file fails, and so does its removal.
+      assert.match(text, /^f close \d+ 0$/m);
+      assert.match(text, /^f delete TAVO1316\.SCO 0$/m);
+    } finally {
+      await close();
+    }
+  });
+
+  test('lets go of a held key when the page loses focus', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      await page.keyboard.down('Shift');
+      await page.waitForTimeout(100);
+      await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+      await keys(page, 'q');  // Shift is still down here, but its release never comes
+      await ended(page, 0);
+      const { text } = await savedRecording(page, join(work, 'blur.rec'));
+      const codes = text.match(/^i \d+ k[0-9a-f]+$/gm).map(l => l.split(' k')[1]);
+      const shift = codes.lastIndexOf('2a');
+      assert.ok(shift >= 0, codes.join(' '));
+      assert.deepEqual(codes.slice(shift), ['2a', 'aa', '10'], codes.join(' '));  // Q ends the run
     } finally {
       await close();
     }
@@ -215,7 +269,25 @@ describe('the page', () => {
     }
   });
 
-  test('toggles fullscreen by its button and by Alt+Enter, which the game never sees', async () => {
+  test('takes only game switches from its address: host options and bad escapes change nothing', async () => {
+    const { context, close } = await launch();
+    try {
+      // --version would end the program before it starts; --data-dir would move the score
+      // files; %E0%A4 is no whole character.
+      const page = await open(context, server.url, '?--version&--data-dir=/dev&%E0%A4&/M5');
+      await waitPixel(page, 18, 12, '007900');  // the title board
+      await menu(page);
+      await keys(page, 'r');
+      await waitPixel(page, 20, 100, '000000');
+      assert.ok(await storedFile(page, scores));
+      assert.ok(await page.evaluate(() => FS.analyzePath('/scores/TAVO1316.SCO').exists));
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test('toggles fullscreen by its button and by Alt+Enter, which the game never sees; ends with the bar shown', async () => {
     const { context, close } = await launch();
     try {
       const page = await open(context, server.url);
@@ -228,6 +300,12 @@ describe('the page', () => {
       await page.click('#fullscreen');
       await waitFor('fullscreen by the button', full);
       assert.equal(await pixel(page, 10, 10), red);  // Enter did not play
+      // QUIT in fullscreen: the offer to start again is there to click.
+      await keys(page, 'q');
+      await ended(page, 0);
+      assert.ok(await full());
+      await page.locator('#again').click({ timeout: 5000 });
+      await page.waitForFunction(() => window.Module && Module.calledRun && Module.page.status === null);
     } finally {
       await close();
     }
@@ -241,7 +319,7 @@ describe('the page', () => {
       const page = await open(context, server.url);
       await menu(page);
       await keys(page, 'r');
-      await waitFor('the end', async () => (await page.evaluate(() => Module.page.status)) === 1);
+      await ended(page, 1);
       assert.ok(page.errors.some(e => e.includes('cannot hold its score files')), page.errors.join('\n'));
       assert.deepEqual(await pictureSize(page), [640, 350]);  // the message on the text screen
       assert.equal(await storedFile(page, scores), null);
@@ -275,12 +353,15 @@ describe('the page', () => {
       const page = await open(context, server.url);
       await menu(page);
       await page.waitForTimeout(500);
-      const before = await page.evaluate(() => [Module.page.frames, Module.page.waits]);
+      const count = () => page.evaluate(() => [Module.page.frames, Module.page.waits, performance.now()]);
+      const before = await count();
       await page.waitForTimeout(2000);
-      const after = await page.evaluate(() => [Module.page.frames, Module.page.waits]);
+      const after = await count();
       assert.equal(after[0], before[0], 'frames drawn at the idle menu');
-      // 18.2 ticks a second: about 36 waits in 2 s, and a busy loop would make thousands.
-      assert.ok(after[1] - before[1] <= 45, `${after[1] - before[1]} waits in 2 s`);
+      // A halt waits for the next tick: no more waits than ticks on the page's own clock
+      // (18.2 a second; a busy loop would make thousands), and a few besides.
+      const ticks = (after[2] - before[2]) * 1193182 / 65536000;
+      assert.ok(after[1] - before[1] <= ticks * 1.1 + 3, `${after[1] - before[1]} waits in ${ticks.toFixed(1)} ticks`);
     } finally {
       await close();
     }

@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "pc/pc.h"
+
 namespace host {
 namespace {
 
@@ -43,19 +45,16 @@ constexpr Named named_keys[] = {
     {"kpenter", 0x1C, true},  {"lshift", 0x2A, false}, {"rshift", 0x36, false},
 };
 
-// The US layout: the characters of each scan code from 02h to 35h, plain and shifted.
-constexpr const char* us_plain = "1234567890-=\0\0qwertyuiop[]\0\0asdfghjkl;'`\0\\zxcvbnm,./";
-constexpr const char* us_shifted = "!@#$%^&*()_+\0\0QWERTYUIOP{}\0\0ASDFGHJKL:\"~\0|ZXCVBNM<>?";
-constexpr int us_first = 0x02, us_count = 0x35 - 0x02 + 1;
-
+// A character of the US layout: the key of the keyboard BIOS that gives it.
 bool char_key(char c, Key* key) {
   if (c == ' ') {
     *key = {0x39, false, false};
     return true;
   }
-  for (int i = 0; c && i < us_count; ++i) {
-    if (us_plain[i] == c || us_shifted[i] == c) {
-      *key = {uint8_t(us_first + i), false, us_shifted[i] == c};
+  for (uint8_t code = 0x02; c && code <= 0x35; ++code) {
+    bool shift = pc::us_layout_char(code, true) == c;
+    if (shift || pc::us_layout_char(code, false) == c) {
+      *key = {code, false, shift};
       return true;
     }
   }
