@@ -236,8 +236,8 @@ namespace {
 // The name of the key of a make code (without bit 7), as find_key takes it.
 std::string key_name(uint8_t code, bool extended) {
   if (!extended && code == 0x39) return "space";
-  if (!extended && code >= us_first && code < us_first + us_count && us_plain[code - us_first])
-    return std::string(1, us_plain[code - us_first]);
+  if (!extended && code >= 0x02 && code <= 0x35 && pc::us_layout_char(code, false))
+    return std::string(1, pc::us_layout_char(code, false));
   for (const Named& n : named_keys)
     if (n.code == code && n.extended == extended) return n.name;
   return "";
