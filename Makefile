@@ -4,8 +4,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test bench package wasm test-wasm web test-web play-web deps build clean format
+.PHONY: run test bench fuzz package wasm test-wasm web test-web play-web deps build clean format
 
 deps:
 	@scripts/install-deps.sh
@@ -27,6 +28,14 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DTAVO_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+# The fuzz targets with clang and libFuzzer in their own build, each run FUZZ_SECONDS.
+fuzz:
+	@scripts/install-deps.sh fuzz
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 # The headless program as WebAssembly for node: build-wasm/tavo.js. This machine's node
 # does not search Debian's node modules, which emscripten needs.
@@ -60,4 +69,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan build-wasm build-node build-web
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz build-wasm build-node build-web

@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh wasm   that, and the WebAssembly build for node: emscripten
 #   scripts/install-deps.sh web    that, and the web page's browser tests: chromium, and
 #                                  playwright-core from npm
+#   scripts/install-deps.sh fuzz   that, and clang with libFuzzer for the fuzz targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,7 @@ packages=(
 web=false
 [ "${1:-}" = web ] && web=true
 case "${1:-}" in wasm | web) packages+=(emscripten nodejs) ;; esac
+[ "${1:-}" = fuzz ] && packages+=(clang-14 libclang-rt-14-dev)
 if $web; then
   packages+=(chromium)
   # Debian's node comes without npm; some other builds of node bring their own.

@@ -146,14 +146,17 @@ std::string usage() {
   return u;
 }
 
-bool parse_options(int argc, char** argv, Options* o, std::vector<char*>* rest,
+bool parse_options(int argc, char** argv, Options* caller, std::vector<char*>* rest,
                    std::string* error) {
-  rest->clear();
-  if (argc > 0) rest->push_back(argv[0]);
+  // Into copies, so that a bad option leaves the caller's as they were.
+  Options parsed = *caller;
+  Options* o = &parsed;
+  std::vector<char*> game;
+  if (argc > 0) game.push_back(argv[0]);
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (std::strncmp(a, "--", 2) != 0) {
-      rest->push_back(argv[i]);
+      game.push_back(argv[i]);
       continue;
     }
     const char* eq = std::strchr(a, '=');
@@ -177,6 +180,8 @@ bool parse_options(int argc, char** argv, Options* o, std::vector<char*>* rest,
     *error = "--record and --replay exclude each other";
     return false;
   }
+  *caller = std::move(parsed);
+  *rest = std::move(game);
   return true;
 }
 

@@ -28,7 +28,8 @@ struct Options {
 std::string usage();
 
 // Takes every argument that starts with "--" out of argv (argv[0] stays); the rest keep
-// their order in *rest, for the game. False with *error on an unknown or bad option.
+// their order in *rest, for the game. False with *error on an unknown or bad option, and
+// *options and *rest as they were.
 bool parse_options(int argc, char** argv, Options* options, std::vector<char*>* rest,
                    std::string* error);
 

@@ -19,6 +19,19 @@ int16_t first_board_number(uint32_t ticks) {
   return static_cast<int16_t>(b % 10000);
 }
 
+bool read_switches(int argc, char** argv) {
+  mouse_speed = 40;
+  bool choose_mode = false;
+  for (int i = 1; i < argc; i++) {
+    const char* a = argv[i];
+    if (a[0] != '/') continue;
+    if (a[1] == 'V' || a[1] == 'v') choose_mode = true;
+    if ((a[1] == 'M' || a[1] == 'm') && a[2] >= '1' && a[2] <= '5')
+      mouse_speed = static_cast<int16_t>(320 >> (a[2] - '0'));
+  }
+  return choose_mode;
+}
+
 void (*game_end_hook)(int32_t result) = nullptr;
 
 int tavo_main(int argc, char** argv) {
@@ -29,17 +42,7 @@ int tavo_main(int argc, char** argv) {
     return 2;
   }
 
-  mouse_speed = 40;
-  bool choose_mode = false;
-  for (int i = 1; i < argc; i++) {
-    const char* a = argv[i];
-    if (a[0] != '/') continue;
-    if (a[1] == 'V' || a[1] == 'v') choose_mode = true;
-    if ((a[1] == 'M' || a[1] == 'm') && a[2] >= '1' && a[2] <= '5')
-      mouse_speed = static_cast<int16_t>(320 >> (a[2] - '0'));
-  }
-
-  int16_t mode = choose_mode ? select_mode() : 0;
+  int16_t mode = read_switches(argc, argv) ? select_mode() : 0;
   pc::harderr(dos_error_handler);
   if (startup(mode) != 1) {
     pc::dos_write("SORRY: Could not start TAVO!\n");

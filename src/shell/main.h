@@ -6,6 +6,10 @@
 // argv[0] is the program; host options have already been taken out. Returns the exit code.
 int tavo_main(int argc, char** argv);
 
+// The game's switches: sets mouse_speed (/M1 to /M5, else 40); true when /V asks for the
+// mode dialogue. Other arguments are ignored.
+bool read_switches(int argc, char** argv);
+
 // The first board number, 0 to 9999, from the BIOS tick count.
 int16_t first_board_number(uint32_t ticks);
 

@@ -83,6 +83,7 @@ TEST(Script, BadCommandsNameTheirLine) {
       {"snap", "error line 1: snap: expected one file name"},
       {"type caf\xc3\xa9", "error line 1: type: cannot type character -61"},
       {"hold", "error line 1: hold: expected one name"},
+      {"\f ", "error line 1: unknown command '\f'"},  // a verb that is no word
   };
   for (const Case& c : cases) EXPECT_EQ(codes(c.script), c.expect) << c.script;
 }

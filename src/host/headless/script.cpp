@@ -157,7 +157,8 @@ bool Parser::line(int number_, const std::string& raw) {
   std::istringstream words(text.substr(start, text.find('#', start) - start));
   std::vector<std::string> args;
   for (std::string w; words >> w;) args.push_back(w);
-  args.erase(args.begin());
+  // The verb ends at a blank; the words also at other white space, so there may be none.
+  if (!args.empty()) args.erase(args.begin());
 
   if (verb == "wait") {
     int64_t n;
@@ -219,14 +220,157 @@ bool Parser::line(int number_, const std::string& raw) {
 }  // namespace
 
 bool parse_script(const std::string& text, Script* script, std::string* error) {
-  script->commands.clear();
-  Parser parser(script, error);
+  Script parsed;
+  Parser parser(&parsed, error);
   std::istringstream in(text);
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     if (!parser.line(++number, line)) return false;
   }
+  *script = std::move(parsed);
   return true;
+}
+
+namespace {
+
+// The name of the key of a make code (without bit 7), as find_key takes it.
+std::string key_name(uint8_t code, bool extended) {
+  if (!extended && code == 0x39) return "space";
+  if (!extended && code >= 0x02 && code <= 0x35 && pc::us_layout_char(code, false))
+    return std::string(1, pc::us_layout_char(code, false));
+  for (const Named& n : named_keys)
+    if (n.code == code && n.extended == extended) return n.name;
+  return "";
+}
+
+// Prints scan codes as keys. `release left` (and `right`) gives the arrow's break code only
+// while the arrow is held by `hold` and the button is up, else it releases the button; the
+// printer keeps the same state as the parser and picks its words so that each line means
+// what the command did.
+class Printer {
+ public:
+  explicit Printer(const Script& s) : c_(s.commands) {}
+  bool print(std::string* text);
+
+ private:
+  struct Stroke {
+    bool ok = false;
+    uint8_t code = 0;  // without bit 7
+    bool extended = false, down = false;
+    size_t next = 0;  // the command after it
+  };
+  Stroke stroke_at(size_t i) const {
+    Stroke s;
+    if (i < c_.size() && c_[i].kind == Command::scan_code && c_[i].code == 0xE0) {
+      s.extended = true;
+      i++;
+    }
+    if (i >= c_.size() || c_[i].kind != Command::scan_code || c_[i].code == 0xE0) return s;
+    s.ok = true;
+    s.code = c_[i].code & 0x7F;
+    s.down = !(c_[i].code & 0x80);
+    s.next = i + 1;
+    return s;
+  }
+  static bool same_key(const Stroke& a, const Stroke& b) {
+    return a.ok && b.ok && a.code == b.code && a.extended == b.extended;
+  }
+  static int arrow_button(const std::string& name) {
+    return name == "left" ? 0 : name == "right" ? 1 : -1;
+  }
+  bool held_until_needed(size_t from, const std::string& arrow, int b) const;
+
+  const std::vector<Command>& c_;
+  std::set<std::string> held_;
+  bool pressed_[2] = {false, false};
+};
+
+// After a make and break of the arrow of button b at once, whether the arrow should stay
+// held: true unless the next command that depends on it is a release of the button while
+// it is up, which `release` gives only when the arrow is not held.
+bool Printer::held_until_needed(size_t from, const std::string& arrow, int b) const {
+  bool pressed = pressed_[b];
+  for (size_t i = from; i < c_.size();) {
+    const Command& c = c_[i];
+    if (c.kind == Command::mouse_button && c.button == b) {
+      if (!c.down && !pressed) return false;
+      pressed = c.down;
+    }
+    if (c.kind != Command::scan_code) {
+      i++;
+      continue;
+    }
+    Stroke s = stroke_at(i);
+    if (!s.ok) return true;
+    if (key_name(s.code, s.extended) == arrow) {
+      Stroke t = stroke_at(s.next);
+      if (!s.down || !(t.ok && !t.down && same_key(s, t))) return true;
+      i = t.next;
+      continue;
+    }
+    i = s.next;
+  }
+  return true;
+}
+
+bool Printer::print(std::string* text) {
+  std::ostringstream out;
+  for (size_t i = 0; i < c_.size();) {
+    const Command& c = c_[i];
+    switch (c.kind) {
+      case Command::wait:
+        out << "wait " << c.ticks << "\n";
+        i++;
+        continue;
+      case Command::mouse_motion:
+        out << "mouse " << c.dx << " " << c.dy << "\n";
+        i++;
+        continue;
+      case Command::mouse_button:
+        if (c.button < 0 || c.button > 1) return false;
+        if (!c.down && !pressed_[c.button] && held_.count(c.button ? "right" : "left"))
+          return false;
+        out << (c.down ? "press " : "release ") << (c.button ? "right" : "left") << "\n";
+        pressed_[c.button] = c.down;
+        i++;
+        continue;
+      case Command::snap:
+        if (c.file.empty() || c.file.find_first_of(" \t\n\v\f\r#") != std::string::npos)
+          return false;
+        out << "snap " << c.file << "\n";
+        i++;
+        continue;
+      case Command::scan_code:
+        break;
+    }
+    const Stroke s = stroke_at(i);
+    const std::string name = s.ok ? key_name(s.code, s.extended) : "";
+    if (name.empty()) return false;
+    const int b = arrow_button(name);
+    const Stroke t = stroke_at(s.next);
+    if (s.down && t.ok && !t.down && same_key(s, t) &&
+        (b < 0 || pressed_[b] || held_until_needed(t.next, name, b))) {
+      out << "key " << name << "\n";
+      i = t.next;
+      continue;
+    }
+    if (s.down) {
+      held_.insert(name);
+    } else {
+      if (b >= 0 && (pressed_[b] || !held_.count(name))) return false;
+      held_.erase(name);
+    }
+    out << (s.down ? "hold " : "release ") << name << "\n";
+    i = s.next;
+  }
+  *text = out.str();
+  return true;
+}
+
+}  // namespace
+
+bool print_script(const Script& script, std::string* text) {
+  return Printer(script).print(text);
 }
 
 }  // namespace host

@@ -40,7 +40,12 @@ struct Script {
   std::vector<Command> commands;
 };
 
-// Parses the whole text. On a bad command returns false with *error = "line N: ...".
+// Parses the whole text. On a bad command returns false with *error = "line N: ..." and
+// leaves *script as it was.
 bool parse_script(const std::string& text, Script* script, std::string* error);
+
+// A script text that parses to the same commands (their lines aside), one command a line,
+// keys as `key`, `hold` and `release`. False when a scan code is no key of the language.
+bool print_script(const Script& script, std::string* text);
 
 }  // namespace host

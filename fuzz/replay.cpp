@@ -1,0 +1,75 @@
+// The recording reader on any text, made to end in its right checksum so that the fuzzer
+// gets past it: a refused recording says why; one taken replays on a machine of its own to
+// the recorded status or to a departure, nothing else, when it is short enough to replay.
+// The seeds are recordings of this program (their sum lines left out): record them again
+// when the format changes, or the fuzzer only ever meets the refusal.
+#include "host/replay.h"
+
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "game/settings.h"
+#include "gfx/gfx.h"
+#include "host/recording.h"
+#include "input/input.h"
+#include "shell/main.h"
+#include "shell/startup.h"
+#include "support/machine.h"
+
+namespace {
+
+// Each replay is a program of its own, as a process would be. The host may end one at any
+// safe point (a departure, or the end that the recording says the host made) with the game
+// memory, the graphics and the input up: the memory goes back while the machine is still
+// there, and the libraries start afresh in the next one, as in a new process.
+int entry(int argc, char** argv) {
+  gfx_init_done = 0;
+  input_init_done = 0;
+  old_timer_vector = nullptr;
+  struct Release {
+    ~Release() { freeall(); }
+  } release;
+  return tavo_main(argc, argv);
+}
+
+// Safe points and timer ticks that the recording asks the replay to go through, within a
+// limit (a recording of a run of days is no damaged one, but takes as long to replay).
+bool short_enough(const host::Recording& recording) {
+  constexpr uint64_t limit = 100000;
+  uint64_t points = 0, ticks = 0;
+  for (const host::Record& r : recording.records) {
+    if (r.kind == host::Record::idle || r.kind == host::Record::ticks ||
+        r.kind == host::Record::input) {
+      if (r.a > limit || r.b > limit || r.c > limit) return false;
+      points += r.kind == host::Record::ticks  ? r.a * (r.b + 1)
+                : r.kind == host::Record::idle ? r.a
+                                               : 1;
+      ticks += r.kind == host::Record::ticks ? r.a * r.c : r.kind == host::Record::input ? r.a : 0;
+    }
+    if (points > limit || ticks > limit) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  text += "sum " + host::hex64(host::hash_of(text.data(), text.size())) + "\n";
+
+  std::string error;
+  host::RecordingPtr recording = host::read_recording(text, &error);
+  if (!recording) {
+    FUZZ_CHECK(!error.empty());
+    return 0;
+  }
+  if (!short_enough(*recording)) return 0;
+  { test::Machine machine; }  // into a directory of its own, for the files of the replay
+  fuzz::clear_here();
+  std::vector<host::GameEnd> games;
+  const int status = host::replay(*recording, {}, entry, "tavo", &games);
+  FUZZ_CHECK(status == recording->status || status == host::replay_diverged);
+  return 0;
+}
