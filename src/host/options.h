@@ -16,7 +16,7 @@ struct Options {
   std::string script;  // --script=FILE
   int scale = 0;       // --scale=N: the window's first size; 0 fits the desktop
   bool fullscreen = false;
-  std::string console;  // --console: "stdin" or "keyboard"; empty: the host's own
+  std::string console;                  // --console: "stdin" or "keyboard"; empty: the host's own
   std::optional<std::string> data_dir;  // --data-dir[=DIR]: empty for the default
   std::string record, replay;           // --record=FILE, --replay=FILE
   int replay_speed = 1;                 // --replay-speed=N: times the recorded pace; 0 at once
