@@ -59,4 +59,28 @@ PcKey labelled_or_placed(PcKey placed, char32_t label) {
   return labelled != key_none ? labelled : placed;
 }
 
+ScanCodes HeldKeys::press(int slot, PcKey key) {
+  if (slot < 0 || slot >= int(held_.size())) return {};
+  PcKey& held = held_[slot];
+  if (held == key_pause) return {};
+  if (held == key_none) held = key;
+  return make_codes(held);
+}
+
+ScanCodes HeldKeys::release(int slot) {
+  if (slot < 0 || slot >= int(held_.size())) return {};
+  PcKey key = held_[slot];
+  held_[slot] = key_none;
+  return break_codes(key);
+}
+
+std::vector<uint8_t> HeldKeys::release_all() {
+  std::vector<uint8_t> out;
+  for (int slot = 0; slot < int(held_.size()); ++slot) {
+    ScanCodes s = release(slot);
+    out.insert(out.end(), s.code, s.code + s.count);
+  }
+  return out;
+}
+
 }  // namespace host

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace host {
 
@@ -28,5 +29,23 @@ bool is_character_key(PcKey key);
 PcKey key_labelled(char32_t c);
 // A character key by its label when the label is a letter or digit, else by its position.
 PcKey labelled_or_placed(PcKey placed, char32_t label);
+
+// The keys held down, each in a slot of the host's own numbering of its keys. A key keeps
+// the PC key it went down as until it is let go, so that its release breaks that same key
+// even when the layout changed meanwhile, and the held keys can be let go when focus leaves.
+class HeldKeys {
+ public:
+  explicit HeldKeys(int slots) : held_(slots, key_none) {}
+  // A press of key in slot, or a typematic repeat (another make) while it is held; Pause
+  // does not repeat. Nothing for a slot out of range.
+  ScanCodes press(int slot, PcKey key);
+  // Nothing for a key whose press was not passed on.
+  ScanCodes release(int slot);
+  // Breaks for every held key.
+  std::vector<uint8_t> release_all();
+
+ private:
+  std::vector<PcKey> held_;
+};
 
 }  // namespace host

@@ -142,28 +142,11 @@ PcKey pc_key(SDL_Scancode sc, SDL_Keycode label) {
 }
 
 ScanCodes Keyboard::press(SDL_Scancode sc, SDL_Keycode label) {
-  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return {};
-  PcKey& held = held_[sc];
-  if (held == key_pause) return {};  // Pause does not repeat
-  if (held == key_none) held = pc_key(sc, label);
-  return make_codes(held);
+  return held_.press(sc, pc_key(sc, label));
 }
 
 ScanCodes Keyboard::release(SDL_Scancode sc) {
-  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return {};
-  PcKey key = held_[sc];
-  held_[sc] = key_none;
-  return break_codes(key);
-}
-
-std::vector<uint8_t> Keyboard::release_all() {
-  std::vector<uint8_t> out;
-  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-    if (held_[sc] == key_none) continue;
-    ScanCodes s = release(static_cast<SDL_Scancode>(sc));
-    out.insert(out.end(), s.code, s.code + s.count);
-  }
-  return out;
+  return held_.release(sc);
 }
 
 }  // namespace sdlhost

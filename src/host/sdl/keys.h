@@ -24,8 +24,7 @@ using host::ScanCodes;
 PcKey key_at(SDL_Scancode sc);                     // by position; key_none if unknown
 PcKey pc_key(SDL_Scancode sc, SDL_Keycode label);  // letters and digits by label
 
-// Remembers the PC key each held key made, so that its release breaks that same key even
-// when the layout changed meanwhile, and the held keys can be let go when focus leaves.
+// The window's held keys (see host::HeldKeys), by SDL's scan code.
 class Keyboard {
  public:
   // A press, or a typematic repeat (another make) while the key is held.
@@ -33,10 +32,10 @@ class Keyboard {
   // Nothing for a key whose press was not passed on.
   ScanCodes release(SDL_Scancode sc);
   // Breaks for every held key.
-  std::vector<uint8_t> release_all();
+  std::vector<uint8_t> release_all() { return held_.release_all(); }
 
  private:
-  PcKey held_[SDL_NUM_SCANCODES] = {};
+  host::HeldKeys held_{SDL_NUM_SCANCODES};  // by SDL's scan code
 };
 
 }  // namespace sdlhost

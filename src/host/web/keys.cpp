@@ -175,32 +175,14 @@ bool keep_from_browser(PcKey key, bool ctrl, bool alt, bool meta) {
   }
 }
 
+Keyboard::Keyboard() : held_(int(std::size(positions))) {}
+
 ScanCodes Keyboard::press(std::string_view code, std::string_view label) {
-  int slot = slot_of(code);
-  if (slot < 0) return {};
-  static_assert(std::size(positions) <= slots);
-  PcKey& held = held_[slot];
-  if (held == key_pause) return {};  // Pause does not repeat
-  if (held == key_none) held = pc_key(code, label);
-  return host::make_codes(held);
+  return held_.press(slot_of(code), pc_key(code, label));
 }
 
 ScanCodes Keyboard::release(std::string_view code) {
-  int slot = slot_of(code);
-  if (slot < 0) return {};
-  PcKey key = held_[slot];
-  held_[slot] = key_none;
-  return host::break_codes(key);
-}
-
-std::vector<uint8_t> Keyboard::release_all() {
-  std::vector<uint8_t> out;
-  for (PcKey& key : held_) {
-    ScanCodes s = host::break_codes(key);
-    key = key_none;
-    out.insert(out.end(), s.code, s.code + s.count);
-  }
-  return out;
+  return held_.release(slot_of(code));
 }
 
 }  // namespace webhost

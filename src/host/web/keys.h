@@ -21,20 +21,19 @@ PcKey pc_key(std::string_view code, std::string_view label);
 // function keys and every combination with Control, Alt or Meta stay the browser's own.
 bool keep_from_browser(PcKey key, bool ctrl, bool alt, bool meta);
 
-// Remembers the PC key each held key made, so that its release breaks that same key even
-// when the layout changed meanwhile, and the held keys can be let go when focus leaves.
+// The page's held keys (see host::HeldKeys), by KeyboardEvent.code.
 class Keyboard {
  public:
+  Keyboard();
   // A press, or a typematic repeat (another make) while the key is held.
   ScanCodes press(std::string_view code, std::string_view label);
   // Nothing for a key whose press was not passed on.
   ScanCodes release(std::string_view code);
   // Breaks for every held key.
-  std::vector<uint8_t> release_all();
+  std::vector<uint8_t> release_all() { return held_.release_all(); }
 
  private:
-  static constexpr int slots = 128;
-  PcKey held_[slots] = {};
+  host::HeldKeys held_;  // by the key's place in the table of positions
 };
 
 }  // namespace webhost

@@ -64,31 +64,23 @@ WebHost::~WebHost() {
   detach();
 }
 
-void WebHost::attach() {
+void WebHost::listen(bool on) {
   const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-  emscripten_set_keydown_callback(window, this, true, on_key);
-  emscripten_set_keyup_callback(window, this, true, on_key);
-  emscripten_set_mousedown_callback(canvas, this, true, on_mouse);
-  emscripten_set_mouseup_callback(canvas, this, true, on_mouse);
-  emscripten_set_mousemove_callback(canvas, this, true, on_mouse);
-  emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true,
-                                            on_lock_change);
-  emscripten_set_blur_callback(window, this, true, on_blur);
-  attached_ = true;
+  void* self = on ? this : nullptr;
+  emscripten_set_keydown_callback(window, self, true, on ? on_key : nullptr);
+  emscripten_set_keyup_callback(window, self, true, on ? on_key : nullptr);
+  emscripten_set_mousedown_callback(canvas, self, true, on ? on_mouse : nullptr);
+  emscripten_set_mouseup_callback(canvas, self, true, on ? on_mouse : nullptr);
+  emscripten_set_mousemove_callback(canvas, self, true, on ? on_mouse : nullptr);
+  emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, true,
+                                            on ? on_lock_change : nullptr);
+  emscripten_set_blur_callback(window, self, true, on ? on_blur : nullptr);
+  attached_ = on;
 }
 
 void WebHost::detach() {
   if (!attached_) return;
-  attached_ = false;
-  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-  emscripten_set_keydown_callback(window, nullptr, true, nullptr);
-  emscripten_set_keyup_callback(window, nullptr, true, nullptr);
-  emscripten_set_mousedown_callback(canvas, nullptr, true, nullptr);
-  emscripten_set_mouseup_callback(canvas, nullptr, true, nullptr);
-  emscripten_set_mousemove_callback(canvas, nullptr, true, nullptr);
-  emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true,
-                                            nullptr);
-  emscripten_set_blur_callback(window, nullptr, true, nullptr);
+  listen(false);
   if (captured_) page_capture_pointer(0);
   captured_ = false;
 }
@@ -189,7 +181,7 @@ void WebHost::release(bool keys) {
 }
 
 void WebHost::pump() {
-  if (!attached_ && !over_) attach();
+  if (!attached_ && !over_) listen(true);
   flush_motion();
   double now = now_ms();
   if (now - last_yield_ms_ >= yield_ms) {

@@ -33,8 +33,8 @@ class WebHost : public pc::Host {
 
  private:
   // The page's events reach the machine from the first safe point until the end.
-  void attach();
-  void detach();
+  void listen(bool on);  // the page's event callbacks on or off
+  void detach();         // the callbacks off, and the pointer let go
   static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self);
   static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* self);
   static EM_BOOL on_lock_change(int type, const EmscriptenPointerlockChangeEvent* e, void* self);
