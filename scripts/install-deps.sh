@@ -56,9 +56,11 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-if ! $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; then
-  $sudo apt-get update -q || true
-  if ! $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+# Another install on the machine may hold dpkg's lock for a while: wait for it.
+apt_wait=(-o DPkg::Lock::Timeout=600)
+if ! $sudo apt-get "${apt_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"; then
+  $sudo apt-get "${apt_wait[@]}" update -q || true
+  if ! $sudo apt-get "${apt_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"; then
     echo "install-deps: could not install: ${missing[*]}" >&2
     echo "install-deps: install them with your package manager and run make again" >&2
     exit 1
