@@ -9,8 +9,10 @@
 #include "game/settings.h"
 #include "host/data_dir.h"
 #include "host/headless/run.h"
+#include "host/mode_answer.h"
 #include "host/options.h"
 #include "host/replay.h"
+#include "host/settings.h"
 #ifdef TAVO_HAVE_SDL
 #include "host/sdl/sdl_host.h"
 #endif
@@ -23,6 +25,70 @@ namespace {
 void game_ended(int32_t result) {
   host::note_game_end({result, score, blocks, game_seconds, board, level, speed});
 }
+
+char ask_mode[] = "/V";
+
+bool asks_mode(const std::vector<char*>& game_args) {
+  for (size_t i = 1; i < game_args.size(); ++i) {
+    const char* a = game_args[i];
+    if (a[0] == '/' && (a[1] == 'V' || a[1] == 'v')) return true;
+  }
+  return false;
+}
+
+#ifdef TAVO_HAVE_SDL
+// The window's settings file: read before the options, which win over it, and written
+// again after the run with what the player changed in the window.
+struct WindowSettings {
+  std::string file;
+  host::Settings settings;
+  bool writable = false;  // found whole, or missing
+
+  // *options from the file and then argv; false (with *error) as parse_options.
+  bool read(int argc, char** argv, host::Options* options, std::vector<char*>* rest,
+            std::string* error) {
+    file = host::default_settings_file();
+    std::vector<std::string> problems;
+    writable = !file.empty() && host::load_settings(file, &settings, &problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "tavo: %s\n", p.c_str());
+    host::Options from_file;
+    from_file.fullscreen = settings.fullscreen;
+    from_file.view = settings.view;
+    from_file.view_snapshots = settings.view_snapshots;
+    from_file.pause_when_away = settings.pause_when_away;
+    if (!host::parse_options(argc, argv, &from_file, rest, error)) return false;
+    // A mode chosen before answers the dialogue, unless the player asks for it again.
+    if (from_file.mode_w == 0 && !asks_mode(*rest) && settings.mode_w > 0) {
+      from_file.mode_w = settings.mode_w;
+      from_file.mode_h = settings.mode_h;
+    }
+    *options = from_file;
+    return true;
+  }
+
+  void write(const sdlhost::SdlHost& window, const host::ModeAnswer& answer, bool answered) {
+    if (!writable) return;
+    sdlhost::Kept k = window.kept();
+    if (k.place.w > 0) {
+      settings.window_x = k.place.x;
+      settings.window_y = k.place.y;
+      settings.window_w = k.place.w;
+      settings.window_h = k.place.h;
+    }
+    if (k.fullscreen_toggled) settings.fullscreen = k.fullscreen;
+    if (k.view_changed) settings.view = k.view;
+    int w, h;
+    if ((!answered || answer.missed()) && answer.chosen(&w, &h)) {
+      bool plain = w == 320 && h == 200;  // the mode of a start without /V
+      settings.mode_w = plain ? 0 : w;
+      settings.mode_h = plain ? 0 : h;
+    }
+    std::string error;
+    if (!host::save_settings(file, settings, &error))
+      std::fprintf(stderr, "tavo: %s\n", error.c_str());
+  }
+};
+#endif
 
 }  // namespace
 
@@ -51,6 +117,14 @@ int main(int argc, char** argv) {
     std::puts("tavo (TAVO!) " TAVO_VERSION);
     return 0;
   }
+#ifdef TAVO_HAVE_SDL
+  WindowSettings settings;
+  bool with_settings = !options.headless && options.replay.empty() && !options.no_settings;
+  if (with_settings && !settings.read(argc, argv, &options, &rest, &error)) {
+    std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage().c_str());
+    return 64;
+  }
+#endif
   if (options.data_dir) {
     // The script and recordings are named from where the program was started.
     bool named = true;
@@ -61,13 +135,23 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (options.mode_w > 0 && !asks_mode(rest)) rest.push_back(ask_mode);
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
   if (options.headless && !options.replay.empty())
     return host::replay_file(options, nullptr, tavo_main, argv[0]);
   if (options.headless) return host::run_headless(options, tavo_main, game_argc, rest.data());
 #ifdef TAVO_HAVE_SDL
-  auto window = sdlhost::SdlHost::open({options.scale, options.fullscreen}, &error);
+  sdlhost::Options window_options;
+  window_options.scale = options.scale;
+  window_options.fullscreen = options.fullscreen;
+  window_options.view = options.view;
+  window_options.view_snapshots = options.view_snapshots;
+  window_options.pause_when_away = options.pause_when_away;
+  const host::Settings& kept = settings.settings;
+  if (with_settings && options.scale == 0 && kept.window_w > 0)
+    window_options.place = {kept.window_x, kept.window_y, kept.window_w, kept.window_h};
+  auto window = sdlhost::SdlHost::open(window_options, &error);
   if (!window) {
     std::fprintf(stderr,
                  "tavo: no display can be opened (%s)\n"
@@ -76,7 +160,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!options.replay.empty()) return host::replay_file(options, window.get(), tavo_main, argv[0]);
-  return host::run_program(options, window.get(), tavo_main, game_argc, rest.data());
+  host::ModeAnswer answer(window.get(), options.mode_w, options.mode_h);
+  int status = host::run_program(options, &answer, tavo_main, game_argc, rest.data());
+  if (with_settings) settings.write(*window, answer, options.mode_w > 0);
+  return status;
 #else
   std::fputs("tavo: only --headless is available in this build\n", stderr);
   return 2;

@@ -60,6 +60,30 @@ const Option options[] = {
      [](const char* v, Options* o) { return number_into(v, 64, &o->scale) && o->scale > 0; }},
     {"--fullscreen", nullptr, "start in fullscreen",
      [](const char*, Options* o) { return o->fullscreen = true; }},
+    {"--mode", "WxH", "answer the /V dialogue with the mode of W x H pixels",
+     [](const char* v, Options* o) {
+       char* end;
+       unsigned long w = std::strtoul(v, &end, 10);
+       if (end == v || *end != 'x' || w == 0 || w > 65535) return false;
+       const char* hs = end + 1;
+       unsigned long h = std::strtoul(hs, &end, 10);
+       if (end == hs || *end || h == 0 || h > 65535) return false;
+       o->mode_w = int(w);
+       o->mode_h = int(h);
+       return true;
+     }},
+    {"--view", "NAME", "colours shown: normal, protanopia, deuteranopia, tritanopia, high-contrast",
+     [](const char* v, Options* o) { return parse_view(v, &o->view); }},
+    {"--view-snapshots", nullptr, "snapshots in the view's colours too (default: the game's)",
+     [](const char*, Options* o) { return o->view_snapshots = true; }},
+    {"--pause-when-away", "yes|no", "stop the game's clock while the window is away (yes)",
+     [](const char* v, Options* o) {
+       std::string s = v;
+       o->pause_when_away = s == "yes";
+       return s == "yes" || s == "no";
+     }},
+    {"--no-settings", nullptr, "neither read nor write the settings file",
+     [](const char*, Options* o) { return o->no_settings = true; }},
     {"--headless", nullptr, "no window: virtual time, input from a script",
      [](const char*, Options* o) { return o->headless = true; }},
     {"--script", "FILE", "headless: the keys, mouse, waits and snapshots to run",
@@ -142,7 +166,10 @@ std::string usage() {
        "  /M1 ... /M5         mouse speed, slow to fast (default /M3)\n"
        "\nHigh scores live in the current directory (the data directory with --data-dir),\n"
        "one file per board size: TAVOrrcc.SCO for boards of rr rows and cc columns\n"
-       "(TAVO1316.SCO for 320 x 200).\n";
+       "(TAVO1316.SCO for 320 x 200).\n"
+       "\nThe window keeps its settings (size and place, fullscreen, colours, pausing when\n"
+       "away, the mode chosen in /V) in $XDG_CONFIG_HOME/tavo/settings, by default\n"
+       "~/.config/tavo/settings; the options above win over them.\n";
   return u;
 }
 
@@ -175,7 +202,9 @@ bool parse_options(int argc, char** argv, Options* caller, std::vector<char*>* r
       return false;
     }
   }
-  o->config.keyboard_console = o->console.empty() ? !o->headless : o->console == "keyboard";
+  // The dialogue's answer is typed on the keyboard, so the console is the keyboard then.
+  o->config.keyboard_console =
+      o->console.empty() ? !o->headless || o->mode_w > 0 : o->console == "keyboard";
   if (!o->record.empty() && !o->replay.empty()) {
     *error = "--record and --replay exclude each other";
     return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/headless/headless.h"
+#include "host/views.h"
 #include "pc/pc.h"
 
 namespace host {
@@ -20,6 +21,11 @@ struct Options {
   std::optional<std::string> data_dir;  // --data-dir[=DIR]: empty for the default
   std::string record, replay;           // --record=FILE, --replay=FILE
   int replay_speed = 1;                 // --replay-speed=N: times the recorded pace; 0 at once
+  int mode_w = 0, mode_h = 0;           // --mode=WxH: the /V dialogue's answer; 0: none
+  View view = View::normal;             // --view=NAME: the colours shown
+  bool view_snapshots = false;          // --view-snapshots: snapshots in the view too
+  bool pause_when_away = true;          // --pause-when-away=yes|no
+  bool no_settings = false;             // --no-settings: the settings file neither read nor written
   HeadlessOptions headless_options;
   pc::Config config;
 };

@@ -24,21 +24,36 @@ void take_picture(Picture* picture) {
 }
 
 #ifdef TAVO_HAVE_LIBPNG
+namespace {
+
+// Reads the image that begin started into *picture.
+bool finish_read(png_image* image, bool ok, Picture* picture) {
+  if (ok) {
+    image->format = PNG_FORMAT_RGB;
+    picture->width = int(image->width);
+    picture->height = int(image->height);
+    picture->rgb.resize(PNG_IMAGE_SIZE(*image));
+    ok = png_image_finish_read(image, nullptr, picture->rgb.data(), 0, nullptr);
+  }
+  if (!ok) png_image_free(image);
+  return ok;
+}
+
+}  // namespace
+
 bool read_png(const std::string& path, Picture* picture, std::string* error) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  bool ok = png_image_begin_read_from_file(&image, path.c_str());
-  if (ok) {
-    image.format = PNG_FORMAT_RGB;
-    picture->width = int(image.width);
-    picture->height = int(image.height);
-    picture->rgb.resize(PNG_IMAGE_SIZE(image));
-    ok = png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr);
-  }
-  if (!ok) {
-    *error = "cannot read " + path + ": " + image.message;
-    png_image_free(&image);
-  }
+  bool ok = finish_read(&image, png_image_begin_read_from_file(&image, path.c_str()), picture);
+  if (!ok) *error = "cannot read " + path + ": " + image.message;
+  return ok;
+}
+
+bool read_png_bytes(const uint8_t* bytes, size_t size, Picture* picture, std::string* error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  bool ok = finish_read(&image, png_image_begin_read_from_memory(&image, bytes, size), picture);
+  if (!ok) *error = std::string("cannot read the picture: ") + image.message;
   return ok;
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/mode_answer.h"
 #include "host/replay.h"
 
 namespace host {
@@ -28,7 +29,8 @@ int run_headless(const Options& options, Entry entry, int argc, char** argv) {
   }
   HeadlessHost headless(std::move(script), options.headless_options);
   headless.snapped = note_snapshot;
-  return run_program(options, &headless, entry, argc, argv);
+  ModeAnswer answer(&headless, options.mode_w, options.mode_h);  // --mode
+  return run_program(options, &answer, entry, argc, argv);
 }
 
 int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc, char** argv,

@@ -201,11 +201,12 @@ TEST_F(SdlHostTest, WindowOpensForGraphicsThenShowsTheTextScreenToo) {
   next_refresh();
   pc::safe_point();
   EXPECT_FALSE(hidden());
-  EXPECT_EQ(host_->place(), (sdlhost::Rect{0, 0, 960, 720})) << "640 x 350 at 4:3";
-  // The top bar of the first E: text row 1, columns 1 to 5, at 1.5 x 2.06 window pixels.
-  EXPECT_EQ(pixel(5, 3), 0xAAAAAAu);
-  EXPECT_EQ(pixel(5, 8), 0x000000u) << "inside the E";
-  EXPECT_EQ(pixel(5, 21), 0xAAAAAAu) << "its bottom bar, text row 10";
+  // Resized for the text screen: 640 x 350 at 4:3, once, fits the desktop of 1024 x 768.
+  EXPECT_EQ(host_->place(), (sdlhost::Rect{0, 0, 640, 480}));
+  // The first E, in text row 1 from column 1, at 1 x 1.37 window pixels.
+  EXPECT_EQ(pixel(3, 4), 0x000000u) << "inside the E";
+  EXPECT_EQ(pixel(3, 7), 0xAAAAAAu) << "its middle bar, text row 5";
+  EXPECT_EQ(pixel(3, 14), 0xAAAAAAu) << "its bottom bar, text row 10";
 }
 
 // The window opens when the program waits for a key on the text screen, and the console
@@ -241,7 +242,9 @@ TEST_F(SdlHostTest, EndedWaitsOnlyForAMessageOnTheTextScreen) {
 
 TEST_F(SdlHostTest, ScaleAndFullscreenOptions) {
   close();
-  open({2, false});
+  sdlhost::Options options;
+  options.scale = 2;
+  open(options);
   draw_halves();
   pc::safe_point();
   int w, h;
@@ -251,7 +254,9 @@ TEST_F(SdlHostTest, ScaleAndFullscreenOptions) {
   EXPECT_FALSE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN);
 
   close();
-  open({0, true});
+  options = {};
+  options.fullscreen = true;
+  open(options);
   draw_halves();
   pc::safe_point();
   EXPECT_TRUE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN);

@@ -166,7 +166,9 @@ class WindowTest : public testing::Test {
     // Under the leak checker: the system's D-Bus library, which SDL loads, keeps a buffer.
     std::ofstream(dir_ / "leaks.supp") << "leak:libdbus-1.so\n";
     if (argv.empty()) argv = {tavo_.string()};
+    // The settings file of a run of its own.
     env.insert(env.end(), {"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
+                           "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
                            "LSAN_OPTIONS=suppressions=" + (dir_ / "leaks.supp").string()});
     tavo_process_ =
         std::make_unique<Process>(argv, env, cwd.empty() ? dir_ : cwd, dir_ / "out.txt");
