@@ -28,14 +28,6 @@ void game_ended(int32_t result) {
 
 char ask_mode[] = "/V";
 
-bool asks_mode(const std::vector<char*>& game_args) {
-  for (size_t i = 1; i < game_args.size(); ++i) {
-    const char* a = game_args[i];
-    if (a[0] == '/' && (a[1] == 'V' || a[1] == 'v')) return true;
-  }
-  return false;
-}
-
 #ifdef TAVO_HAVE_SDL
 // The window's settings file: read before the options, which win over it, and written
 // again after the run with what the player changed in the window.
@@ -44,7 +36,8 @@ struct WindowSettings {
   host::Settings settings;
   bool writable = false;  // found whole, or missing
 
-  // *options from the file and then argv; false (with *error) as parse_options.
+  // *options from the file and then argv again; rest holds the game's arguments of argv.
+  // False (with *error) as parse_options.
   bool read(int argc, char** argv, host::Options* options, std::vector<char*>* rest,
             std::string* error) {
     file = host::default_settings_file();
@@ -52,17 +45,9 @@ struct WindowSettings {
     writable = !file.empty() && host::load_settings(file, &settings, &problems);
     for (const std::string& p : problems) std::fprintf(stderr, "tavo: %s\n", p.c_str());
     host::Options from_file;
-    from_file.fullscreen = settings.fullscreen;
-    from_file.view = settings.view;
-    from_file.view_snapshots = settings.view_snapshots;
-    from_file.pause_when_away = settings.pause_when_away;
+    host::apply_settings(settings, *rest, &from_file);
     if (!host::parse_options(argc, argv, &from_file, rest, error)) return false;
-    // A mode chosen before answers the dialogue, unless the player asks for it again.
-    if (from_file.mode_w == 0 && !asks_mode(*rest) && settings.mode_w > 0) {
-      from_file.mode_w = settings.mode_w;
-      from_file.mode_h = settings.mode_h;
-    }
-    *options = from_file;
+    *options = std::move(from_file);
     return true;
   }
 
@@ -135,7 +120,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (options.mode_w > 0 && !asks_mode(rest)) rest.push_back(ask_mode);
+  if (options.mode_w > 0 && !host::asks_mode(rest)) rest.push_back(ask_mode);
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
   if (options.headless && !options.replay.empty())

@@ -198,6 +198,25 @@ bool load_settings(const std::string& file, Settings* settings,
   return good;
 }
 
+void apply_settings(const Settings& s, const std::vector<char*>& game_args, Options* o) {
+  o->fullscreen = s.fullscreen;
+  o->view = s.view;
+  o->view_snapshots = s.view_snapshots;
+  o->pause_when_away = s.pause_when_away;
+  if (!asks_mode(game_args)) {
+    o->mode_w = s.mode_w;
+    o->mode_h = s.mode_h;
+  }
+}
+
+bool asks_mode(const std::vector<char*>& game_args) {
+  for (size_t i = 1; i < game_args.size(); ++i) {
+    const char* a = game_args[i];
+    if (a && a[0] == '/' && (a[1] == 'V' || a[1] == 'v')) return true;
+  }
+  return false;
+}
+
 bool save_settings(const std::string& file, const Settings& settings, std::string* error) {
   std::error_code ec;
   fs::path path(file);

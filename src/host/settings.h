@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/options.h"
 #include "host/views.h"
 
 namespace host {
@@ -41,6 +42,13 @@ std::string default_settings_file();
 // *problems for each problem, naming the file. False when the file is damaged or cannot be
 // read: the defaults stay, and the file must not be written over.
 bool load_settings(const std::string& file, Settings* settings, std::vector<std::string>* problems);
+
+// The options that the settings give, before the command line's: *options keeps every
+// other. A mode kept is the dialogue's answer unless game_args ask it again (/V).
+void apply_settings(const Settings& settings, const std::vector<char*>& game_args,
+                    Options* options);
+// Game arguments that ask for the /V dialogue.
+bool asks_mode(const std::vector<char*>& game_args);
 
 // Writes the settings whole (a temporary file moved into place), creating the directory.
 bool save_settings(const std::string& file, const Settings& settings, std::string* error);
