@@ -59,6 +59,8 @@ struct WindowSettings {
       settings.window_y = k.place.y;
       settings.window_w = k.place.w;
       settings.window_h = k.place.h;
+      settings.picture_w = k.picture.w;
+      settings.picture_h = k.picture.h;
     }
     if (k.fullscreen_toggled) settings.fullscreen = k.fullscreen;
     if (k.view_changed) settings.view = k.view;
@@ -134,8 +136,10 @@ int main(int argc, char** argv) {
   window_options.view_snapshots = options.view_snapshots;
   window_options.pause_when_away = options.pause_when_away;
   const host::Settings& kept = settings.settings;
-  if (with_settings && options.scale == 0 && kept.window_w > 0)
+  if (with_settings && options.scale == 0 && kept.window_w > 0) {
     window_options.place = {kept.window_x, kept.window_y, kept.window_w, kept.window_h};
+    window_options.place_picture = {kept.picture_w, kept.picture_h};
+  }
   auto window = sdlhost::SdlHost::open(window_options, &error);
   if (!window) {
     std::fprintf(stderr,

@@ -57,6 +57,13 @@ bool take(const std::string& key, const std::string& value, Settings* s, bool* k
     s->window_h = h;
     return true;
   }
+  if (key == "window-picture") {
+    int w, h;
+    if (!pair(value, 'x', 1, 65535, &w, &h)) return false;
+    s->picture_w = w;
+    s->picture_h = h;
+    return true;
+  }
   if (key == "window-position") {
     int x, y;
     if (!pair(value, ',', -65535, 65535, &x, &y)) return false;
@@ -134,10 +141,12 @@ std::string format_settings(const Settings& s) {
   std::ostringstream out;
   out << "# TAVO! settings of the window, kept between runs; options on the command line\n"
          "# win over them. Delete a line for its default.\n\n"
-         "# The window's last size and place on the desktop.\n";
+         "# The window's last size and place on the desktop, and the picture (mode) it showed:\n"
+         "# the size is taken again for that picture, the place for any.\n";
   if (s.window_w > 0) {
     out << "window-size = " << s.window_w << "x" << s.window_h << "\n"
-        << "window-position = " << s.window_x << "," << s.window_y << "\n";
+        << "window-position = " << s.window_x << "," << s.window_y << "\n"
+        << "window-picture = " << s.picture_w << "x" << s.picture_h << "\n";
   }
   out << "# Start in fullscreen: yes or no.\n"
       << "fullscreen = " << (s.fullscreen ? "yes" : "no") << "\n"

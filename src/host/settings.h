@@ -11,8 +11,10 @@
 namespace host {
 
 struct Settings {
-  // The window's place on the desktop, from its last run; w 0: none kept.
+  // The window's place on the desktop, from its last run; w 0: none kept. It was that
+  // size for a picture of picture_w x picture_h (a mode, or the text screen's 640 x 350).
   int window_x = 0, window_y = 0, window_w = 0, window_h = 0;
+  int picture_w = 0, picture_h = 0;
   bool fullscreen = false;
   std::string pointer = "relative";  // relative|direct
   View view = View::normal;

@@ -135,6 +135,7 @@ Kept SdlHost::kept() const {
   if (shown_ && !(flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) {
     SDL_GetWindowPosition(window_, &k.place.x, &k.place.y);
     SDL_GetWindowSize(window_, &k.place.w, &k.place.h);
+    k.picture = fitted_for_;
   }
   return k;
 }
@@ -544,10 +545,14 @@ void SdlHost::show_window(Size picture) {
         kept.x < bounds.x + bounds.w && kept.y < bounds.y + bounds.h)
       display = i;
   }
-  if (display >= 0) {
+  bool same = display >= 0 && picture == options_.place_picture;
+  if (same) {
     // As the player left it, but never larger than the usable area.
     SDL_SetWindowSize(window_, std::min(kept.w, bounds.w), std::min(kept.h, bounds.h));
     SDL_SetWindowPosition(window_, kept.x, kept.y);
+  } else if (display >= 0) {
+    SDL_SetWindowPosition(window_, kept.x, kept.y);  // on that display, and fitted there
+    fit_window(picture, false);
   } else {
     fit_window(picture, true);
   }
@@ -557,10 +562,10 @@ void SdlHost::show_window(Size picture) {
   SDL_PumpEvents();  // else taking the window's surface can move it back on X11
   // The decorations are known only once the window is shown.
   int top = 0, left = 0, bottom = 0, right = 0;
-  if (display < 0 && !options_.fullscreen &&
+  if (!same && !options_.fullscreen &&
       SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
       top + left + bottom + right > 0) {
-    fit_window(picture, true);
+    fit_window(picture, display < 0);
     SDL_PumpEvents();
   }
   shown_ = true;

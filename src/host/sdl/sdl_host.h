@@ -21,7 +21,11 @@ namespace sdlhost {
 struct Options {
   int scale = 0;  // first window size in display sizes; 0: as large as fits the desktop
   bool fullscreen = false;
-  Rect place;  // the window's first place on the desktop, as kept; w 0: fitted and centred
+  // The window's first place on the desktop, as kept, and the picture it had that size
+  // for: a first picture of another size keeps the place but fits the size. w 0: fitted
+  // and centred.
+  Rect place;
+  Size place_picture;
   host::View view = host::View::normal;
   bool view_snapshots = false;  // snapshots in the view's colours too
   bool pause_when_away = true;  // no ticks while the window is unfocused or minimised
@@ -29,7 +33,8 @@ struct Options {
 
 // What the player left the window as, for the settings.
 struct Kept {
-  Rect place;  // w 0: never shown, or in fullscreen or maximised at the end
+  Rect place;    // w 0: never shown, or in fullscreen or maximised at the end
+  Size picture;  // what the window showed then
   bool fullscreen = false, fullscreen_toggled = false;
   host::View view = host::View::normal;
   bool view_changed = false;
