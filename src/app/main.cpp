@@ -8,6 +8,7 @@
 #include "game/clock.h"
 #include "game/settings.h"
 #include "host/data_dir.h"
+#include "host/exit.h"
 #include "host/headless/run.h"
 #include "host/mode_answer.h"
 #include "host/options.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!host::parse_options(argc, argv, &options, &rest, &error)) {
     std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage().c_str());
-    return 64;
+    return host::exit_usage;
   }
   game_end_hook = game_ended;
   if (options.help) {
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
   bool with_settings = !options.headless && options.replay.empty() && !options.no_settings;
   if (with_settings && !settings.read(argc, argv, &options, &rest, &error)) {
     std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage().c_str());
-    return 64;
+    return host::exit_usage;
   }
 #endif
   if (options.data_dir) {
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
       if (named && !file->empty()) named = host::name_from_here(file, &error);
     if (!named || !host::enter_data_dir(*options.data_dir, &error)) {
       std::fprintf(stderr, "tavo: %s\n", error.c_str());
-      return 2;
+      return host::exit_cannot_start;
     }
   }
   if (options.mode_w > 0 && !host::asks_mode(rest)) rest.push_back(ask_mode);
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
                  "tavo: no display can be opened (%s)\n"
                  "tavo: run it as `tavo --headless` where there is none\n",
                  error.c_str());
-    return 2;
+    return host::exit_cannot_start;
   }
   if (!options.replay.empty()) return host::replay_file(options, window.get(), tavo_main, argv[0]);
   host::ModeAnswer answer(window.get(), options.mode_w, options.mode_h);
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
   return status;
 #else
   std::fputs("tavo: only --headless is available in this build\n", stderr);
-  return 2;
+  return host::exit_cannot_start;
 #endif
 #endif
 }

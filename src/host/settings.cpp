@@ -59,7 +59,7 @@ bool take(const std::string& key, const std::string& value, Settings* s, bool* k
   }
   if (key == "window-picture") {
     int w, h;
-    if (!pair(value, 'x', 1, 65535, &w, &h)) return false;
+    if (!pair(value, 'x', 0, 65535, &w, &h)) return false;  // 0 x 0: not known
     s->picture_w = w;
     s->picture_h = h;
     return true;

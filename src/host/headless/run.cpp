@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/exit.h"
 #include "host/mode_answer.h"
 #include "host/replay.h"
 
@@ -15,7 +16,7 @@ int run_headless(const Options& options, Entry entry, int argc, char** argv) {
     std::ifstream in(options.script, std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "tavo: cannot read script %s\n", options.script.c_str());
-      return 64;
+      return exit_usage;
     }
     std::ostringstream all;
     all << in.rdbuf();
@@ -25,29 +26,12 @@ int run_headless(const Options& options, Entry entry, int argc, char** argv) {
   std::string error;
   if (!parse_script(text, &script, &error)) {
     std::fprintf(stderr, "tavo: %s: %s\n", options.script.c_str(), error.c_str());
-    return 64;
+    return exit_usage;
   }
   HeadlessHost headless(std::move(script), options.headless_options);
   headless.snapped = note_snapshot;
   ModeAnswer answer(&headless, options.mode_w, options.mode_h);  // --mode
   return run_program(options, &answer, entry, argc, argv);
-}
-
-int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc, char** argv,
-                Session* session) {
-  pc::boot(config, host);
-  if (session) session->begin();
-  int status;
-  try {
-    status = entry(argc, argv);
-  } catch (const pc::Exit& e) {
-    status = e.code;
-  }
-  if (session) status = session->end(status);
-  std::fflush(stdout);
-  host->ended();
-  pc::teardown();
-  return status;
 }
 
 }  // namespace host
