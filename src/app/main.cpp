@@ -27,8 +27,6 @@ void game_ended(int32_t result) {
   host::note_game_end({result, score, blocks, game_seconds, board, level, speed});
 }
 
-char ask_mode[] = "/V";
-
 #ifdef TAVO_HAVE_SDL
 // The window's settings file: read before the options, which win over it, and written
 // again after the run with what the player changed in the window.
@@ -123,6 +121,7 @@ int main(int argc, char** argv) {
       return host::exit_cannot_start;
     }
   }
+  static char ask_mode[] = "/V";  // --mode answers the dialogue that /V asks
   if (options.mode_w > 0 && !host::asks_mode(rest)) rest.push_back(ask_mode);
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
