@@ -66,6 +66,7 @@ void ModeAnswer::watch_mode() {
   if (!s.graphics) return;
   chosen_w_ = s.width;
   chosen_h_ = s.height;
+  if (player_chose && (!answered_ || missed_)) player_chose(chosen_w_, chosen_h_);
 }
 
 bool ModeAnswer::chosen(int* w, int* h) const {

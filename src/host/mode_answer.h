@@ -27,6 +27,9 @@ class ModeAnswer final : public pc::Host {
 
   // After the dialogue: the size of the graphics mode the program then set.
   bool chosen(int* w, int* h) const;
+  // Told the size of the mode the player chose (not the one this typed) as soon as the
+  // program set it.
+  void (*player_chose)(int w, int h) = nullptr;
   // The mode asked for was not in the list: the dialogue was left to the player.
   bool missed() const { return missed_; }
 

@@ -505,4 +505,27 @@ describe('the page', () => {
       await close();
     }
   });
+
+  test('remembers the mode chosen in the dialogue: the next load plays in it, ?/V asks again', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url, '?/V');
+      const size = async want => waitFor(want, async () => (await pictureSize(page)).join('x') === want);
+      await size('640x350');
+      await page.waitForTimeout(500);
+      await keys(page, '2', 'Enter');
+      await size('640x480');
+      assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('tavo-settings')).mode),
+                   '640x480');
+      await page.goto(server.url);
+      await page.waitForFunction(() => window.Module && Module.calledRun);
+      await size('640x480');
+      await page.goto(server.url + '?/V');
+      await page.waitForFunction(() => window.Module && Module.calledRun);
+      await size('640x350');
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
+    }
+  });
 });

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "host/clock.h"
+#include "host/mode_answer.h"
 #include "host/replay.h"
+#include "host/settings.h"
 #include "pc/platform.h"
 
 namespace webhost {
@@ -57,6 +59,13 @@ EM_JS(void, page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 EM_JS(int, page_away, (), { return Module.page.away() ? 1 : 0; });
 // The colour view chosen on the page, as host::View numbers them.
 EM_JS(int, page_view, (), { return Module.page.settings.view; });
+// The mode the player last chose in the dialogue: its width (which 0) or height (1); 0
+// for none.
+EM_JS(int, page_mode, (int which), {
+  var m = /^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$/.exec(Module.page.settings.mode);
+  return m ? Number(m[which + 1]) : 0;
+});
+EM_JS(void, page_chose_mode, (int w, int h), { Module.page.keepMode(w, h); });
 EM_JS(void, page_capture_pointer, (int on), { Module.page.capturePointer(on); });
 
 // clang-format on
@@ -339,8 +348,21 @@ void WebHost::update() {
 
 int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv) {
   WebHost page;
+  // The mode chosen before answers the dialogue, unless the address asks for it (/V).
+  std::vector<char*> args(argv, argv + argc);
+  static char ask_mode[] = "/V";
+  int w = 0, h = 0;
+  if (!host::asks_mode(args) && page_mode(0) > 0) {
+    w = page_mode(0);
+    h = page_mode(1);
+    args.push_back(ask_mode);
+  }
+  host::ModeAnswer answer(&page, w, h);
+  answer.player_chose = [](int chosen_w, int chosen_h) { page_chose_mode(chosen_w, chosen_h); };
+  args.push_back(nullptr);
   std::ostringstream recording;
-  int status = host::record_run(config, &page, recording, entry, argc, argv);
+  int status =
+      host::record_run(config, &answer, recording, entry, int(args.size()) - 1, args.data());
   std::string text = recording.str();
   page_ended(status, text.data(), text.size());
   return status;
