@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -230,8 +231,9 @@ bool save_settings(const std::string& file, const Settings& settings, std::strin
   std::error_code ec;
   fs::path path(file);
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  // A name of its own, so that two programs ending at once never write into one file.
   fs::path temporary = path;
-  temporary += ".new";
+  temporary += ".new" + std::to_string(std::random_device{}());
   std::string text = format_settings(settings);
   // Written and synced under a temporary name, then moved into place: the file is always
   // either the old one or the new one whole.

@@ -88,7 +88,9 @@ TEST(Settings, WrittenWholeAndReadBackWithTheLinesItDidNotTake) {
   s.pointer = "direct";
   std::string error;
   ASSERT_TRUE(host::save_settings("dir/sub/settings", s, &error)) << error;
-  EXPECT_FALSE(fs::exists("dir/sub/settings.new"));
+  std::vector<fs::path> written;
+  for (const auto& e : fs::directory_iterator("dir/sub")) written.push_back(e.path().filename());
+  EXPECT_EQ(written, std::vector<fs::path>{"settings"}) << "no temporary file left";
 
   host::Settings back;
   problems.clear();

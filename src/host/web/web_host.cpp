@@ -200,7 +200,7 @@ EM_BOOL WebHost::on_blur(int, const EmscriptenFocusEvent*, void* self) {
 }
 
 void WebHost::pad(int control, bool down) {
-  if (over_ || control < 0 || control > 7) return;
+  if (!attached_ || control < 0 || control > 7) return;  // from the first safe point to the end
   if (control == 4) {  // south: the left button, as a click on each screen
     if (pad_left_ == down) return;
     pad_left_ = down;
