@@ -72,7 +72,8 @@ const Option options[] = {
        o->mode_h = int(h);
        return true;
      }},
-    {"--view", "NAME", "colours shown: normal, protanopia, deuteranopia, tritanopia, high-contrast",
+    {"--view", "normal|protanopia|deuteranopia|tritanopia|high-contrast",
+     "the colours shown: a colour-vision view (default normal)",
      [](const char* v, Options* o) { return parse_view(v, &o->view); }},
     {"--view-snapshots", nullptr, "snapshots in the view's colours too (default: the game's)",
      [](const char*, Options* o) { return o->view_snapshots = true; }},
