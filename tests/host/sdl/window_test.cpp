@@ -708,7 +708,12 @@ TEST_F(WindowTest, TheModeChosenInTheDialogueIsRememberedAndModeAnswersIt) {
   EXPECT_EQ(picture_size({}, ""), "800x600") << "remembered";
   EXPECT_EQ(picture_size({"--mode=1024x768"}, ""), "1024x768");
   EXPECT_NE(slurp(settings).find("\nmode = 800x600\n"), std::string::npos) << "kept";
+  EXPECT_NE(slurp(settings).find("\nwindow-size = 1024x768\n"), std::string::npos)
+      << "the window fitted to the mode: 1024 x 768 fits the screen once";
+  EXPECT_NE(slurp(settings).find("\nwindow-picture = 1024x768\n"), std::string::npos);
   EXPECT_EQ(picture_size({"/V"}, "0"), "320x200") << "asked again";
+  EXPECT_NE(slurp(settings).find("\nwindow-size = 960x720\n"), std::string::npos)
+      << "the text screen fitted anew, then the game's 320 x 200: " << slurp(settings);
   EXPECT_NE(slurp(settings).find("\nmode = ask\n"), std::string::npos) << slurp(settings);
 }
 
