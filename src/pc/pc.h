@@ -179,12 +179,18 @@ void dos_delay(unsigned ms);  // a safe point
 IntVector dos_get_vector(uint8_t n);          // 21h/35h
 void dos_set_vector(uint8_t n, IntVector v);  // 21h/25h
 
+// Bits of a critical error's status word (the drive is in the low byte).
+constexpr uint16_t critical_write = 0x0100;         // the failed call was a write
+constexpr uint16_t critical_data_area = 0x0600;     // in the data area of the disk
+constexpr uint16_t critical_fail_allowed = 0x0800;  // Fail is an allowed answer
+constexpr uint16_t critical_not_disk = 0x8000;      // a character device, not a disk
 // Answer to a critical error: 3 = fail the call. A handler may also end the program.
 using CriticalHandler = int (*)(uint16_t error_code, uint16_t status, uint16_t header_seg,
                                 uint16_t header_off);
 void harderr(CriticalHandler handler);
 
-// Files in the current directory. Handles are >= 0; -1 is failure.
+// Files in the current directory. Handles are DOS's own, the lowest free one from 5 up
+// (after the standard handles 0-4); -1 is failure.
 bool dos_exists(const char* name);
 bool dos_can_read_write(const char* name);
 int dos_create_new(const char* name);             // must not exist yet; read/write, others refused
