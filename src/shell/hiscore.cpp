@@ -6,10 +6,12 @@
 
 #include "game/board.h"
 #include "game/clock.h"
+#include "game/colors.h"
 #include "game/layout.h"
 #include "game/settings.h"
 #include "gui/gui.h"
 #include "input/input.h"
+#include "input/keys.h"
 #include "pc/pc.h"
 #include "shell/startup.h"
 
@@ -145,7 +147,7 @@ static void read_score_file(int handle) {
 }
 
 void update_hi_scores() {
-  undraw_box(&game_box, 16);
+  undraw_box(&game_box, color_grey);
   int handle = open_score_file();
   read_score_file(handle);
   pc::dos_close(handle);
@@ -186,8 +188,8 @@ void get_name(char* name) {
     print_in_box(&name_box, line, 2);
     for (;;) {
       auto c = static_cast<signed char>(get_key());
-      if (c == 0x0D) {
-        undraw_box(&name_box.box, 16);
+      if (c == key_enter) {
+        undraw_box(&name_box.box, color_grey);
         return;
       }
       if (c >= 0x20 && c <= 0x7A) {
@@ -195,7 +197,7 @@ void get_name(char* name) {
           name[pos++] = c;
           break;
         }
-      } else if (c == 0x08 && pos > 0) {
+      } else if (c == key_backspace && pos > 0) {
         name[--pos] = ' ';
         break;
       }
@@ -229,7 +231,7 @@ static int16_t show_table(const uint8_t* table, int16_t offset) {
 }
 
 void display_high_scores() {
-  undraw_box(&game_box, 16);
+  undraw_box(&game_box, color_grey);
   draw_txtbox(&hiscore_box);
   int handle = open_score_file();
   read_score_file(handle);
@@ -239,22 +241,22 @@ void display_high_scores() {
   print_in_box(&hiscore_box, dashes, 1);
   print_in_box(&hiscore_box, dashes, 11);
   print_in_box(&hiscore_box, "<RET> FOR MENU", 12);
-  input_lmb_press = 0x0D;
+  input_lmb_press = key_enter;
 
   const uint8_t* table = hiscore_entry(score_buffer, level, speed, 0);
   int16_t offset = 0;
   int16_t header_length = show_table(table, offset);
   for (;;) {
     uint8_t code = get_key();
-    if (code == 0x0D) break;
-    if (code == 0x84 && offset > 0) {
+    if (code == key_enter) break;
+    if (code == key_left && offset > 0) {
       offset--;
-    } else if (code == 0x86 && header_length > hiscore_box.cols) {
+    } else if (code == key_right && header_length > hiscore_box.cols) {
       offset++;
     } else {
       continue;
     }
     header_length = show_table(table, offset);
   }
-  undraw_txtbox(&hiscore_box, 16);
+  undraw_txtbox(&hiscore_box, color_grey);
 }
