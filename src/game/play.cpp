@@ -20,6 +20,8 @@ namespace {
 BLOCK* selected;    // the selected block
 int16_t on_button;  // 1: the selection is on the button right of the board
 
+const pc::FreshAtBoot fresh([] { pc::make_fresh(selected, on_button); });
+
 void select_block(BLOCK* next) {
   rmw_block(selected, unhighlight);
   selected = next;

@@ -10,6 +10,12 @@ GFX_FONT gfx_font;
 const uint8_t** gfx_bitmap_list = nullptr;
 
 namespace {
+const pc::FreshAtBoot fresh([] {
+  pc::make_fresh(gfx_font_list, gfx_font_count, gfx_font, gfx_bitmap_list);
+});
+}  // namespace
+
+namespace {
 
 // The header with its terminating 0 byte.
 constexpr char font_header[] = "GFX Font File\r\n\x1a";

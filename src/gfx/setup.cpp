@@ -21,6 +21,14 @@ uint16_t* gfx_block_list = nullptr;
 uint16_t* gfx_offset_list = nullptr;
 
 namespace {
+const pc::FreshAtBoot fresh([] {
+  pc::make_fresh(gfx_init_done, gfx_vesa_present, gfx_mode_list, gfx_mode_count, gfx_old_mode,
+                 gfx_old_palette, gfx_mode, gfx_rd_win_num, gfx_wr_win_num, gfx_rd_win_seg,
+                 gfx_wr_win_seg, gfx_rd_blk_num, gfx_wr_blk_num, gfx_block_list, gfx_offset_list);
+});
+}  // namespace
+
+namespace {
 
 constexpr uint16_t vga_mode = 0x13;
 constexpr uint16_t vga_segment = 0xA000;

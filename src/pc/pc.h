@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace pc {
@@ -64,11 +65,42 @@ struct Config {
 };
 
 class Host;
-// A fresh machine: text mode 03h, default vectors, empty heap, black DAC.
+// A fresh machine: text mode 03h, default vectors, empty heap, black DAC, and every
+// FreshAtBoot reset run.
 void boot(const Config& config, Host* host);
 // Takes the machine down: closes open files, frees the far heap and the memory.
 void teardown();
 Host* host();
+
+// The state of a module above the machine, set back at every boot to what it was when
+// the process started: a run may end anywhere (the host ends it, or pc::Exit) and leave
+// that state pointing into the torn-down machine's heap. A module defines one at
+// namespace scope beside its globals, so that it is linked in exactly when they are.
+class FreshAtBoot {
+ public:
+  explicit FreshAtBoot(void (*reset)());
+  FreshAtBoot(const FreshAtBoot&) = delete;
+  FreshAtBoot& operator=(const FreshAtBoot&) = delete;
+
+ private:
+  friend void boot(const Config&, Host*);
+  void (*reset_)();
+  FreshAtBoot* next_;
+};
+
+// Sets every variable given to its zero value (null, all zero; arrays element by element).
+template <typename T>
+void make_fresh(T& v) {
+  if constexpr (std::is_array_v<T>) {
+    for (auto& e : v) make_fresh(e);
+  } else {
+    v = T{};
+  }
+}
+template <typename... T>
+void make_fresh(T&... v) {
+  (make_fresh(v), ...);
+}
 
 // ---------------------------------------------------------------------------------------
 // The host side: where time, input and the picture really come from.

@@ -17,6 +17,10 @@
 
 uint8_t score_buffer[score_file_size];
 
+namespace {
+const pc::FreshAtBoot fresh([] { pc::make_fresh(score_buffer); });
+}  // namespace
+
 uint8_t* hiscore_entry(uint8_t* image, int16_t level, int16_t speed, int16_t rank) {
   return image + (level * 3 + speed) * hiscore_table_size + rank * hiscore_entry_size;
 }

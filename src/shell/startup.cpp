@@ -15,6 +15,10 @@
 
 pc::IntVector old_timer_vector = nullptr;
 
+namespace {
+const pc::FreshAtBoot fresh([] { old_timer_vector = nullptr; });
+}  // namespace
+
 // Each step undoes only what is in place, so this is safe at any time.
 void shutdown() {
   gfx_shutdown();
