@@ -12,6 +12,7 @@
 #include "gui/gui.h"
 #include "input/input.h"
 #include "input/keys.h"
+#include "pc/little_endian.h"
 #include "pc/pc.h"
 #include "shell/startup.h"
 
@@ -25,22 +26,12 @@ uint8_t* hiscore_entry(uint8_t* image, int16_t level, int16_t speed, int16_t ran
   return image + (level * 3 + speed) * hiscore_table_size + rank * hiscore_entry_size;
 }
 
+// The file's numbers are signed, in two's complement.
 static int32_t get32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<int32_t>(pc::get_le32(p));
 }
 static int16_t get16(const uint8_t* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
-}
-static void put32(uint8_t* p, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-static void put16(uint8_t* p, int16_t v) {
-  uint16_t u = static_cast<uint16_t>(v);
-  p[0] = static_cast<uint8_t>(u);
-  p[1] = static_cast<uint8_t>(u >> 8);
+  return static_cast<int16_t>(pc::get_le16(p));
 }
 
 HISCORE read_hiscore(const uint8_t* entry) {
@@ -55,10 +46,10 @@ HISCORE read_hiscore(const uint8_t* entry) {
 
 void write_hiscore(uint8_t* entry, const HISCORE& e) {
   std::memcpy(entry, e.name, sizeof e.name);
-  put32(entry + 11, e.score);
-  put16(entry + 15, e.blocks);
-  put16(entry + 17, e.seconds);
-  put16(entry + 19, e.board);
+  pc::put_le32(entry + 11, static_cast<uint32_t>(e.score));
+  pc::put_le16(entry + 15, static_cast<uint16_t>(e.blocks));
+  pc::put_le16(entry + 17, static_cast<uint16_t>(e.seconds));
+  pc::put_le16(entry + 19, static_cast<uint16_t>(e.board));
 }
 
 static bool qualifies(const uint8_t* table, int32_t s) {
