@@ -669,6 +669,7 @@ TEST_F(WindowTest, AGameLeftInAnUnfocusedOrMinimisedWindowKeepsItsClockStill) {
   double game_seconds = double(recorded_ticks(slurp(dir_ / "away.rec"))) / 18.2065;
   EXPECT_LT(game_seconds, wall - 9) << "of " << wall << " seconds, 10 away";
   EXPECT_GT(game_seconds, 2) << "the game ran while the window was there";
+  std::cerr << "game time of the run: " << game_seconds << " s of " << wall << " s, 10 s away\n";
   fs::create_directories(dir_ / "replay");
   Process replay({tavo_.string(), "--headless", "--replay=../away.rec"}, {}, dir_ / "replay",
                  dir_ / "replay.txt");
