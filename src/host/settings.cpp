@@ -35,11 +35,16 @@ bool whole(const std::string& s, int min, int max, int* out) {
   return true;
 }
 
-// "A<sep>B" of two whole numbers.
+// "A<sep>B" of two whole numbers into *a and *b, which stay as they were when it is not.
 bool pair(const std::string& s, char sep, int min, int max, int* a, int* b) {
   size_t at = s.find(sep);
-  return at != std::string::npos && whole(trim(s.substr(0, at)), min, max, a) &&
-         whole(trim(s.substr(at + 1)), min, max, b);
+  int x, y;
+  if (at == std::string::npos || !whole(trim(s.substr(0, at)), min, max, &x) ||
+      !whole(trim(s.substr(at + 1)), min, max, &y))
+    return false;
+  *a = x;
+  *b = y;
+  return true;
 }
 
 bool yes_no(const std::string& s, bool* out) {
@@ -51,27 +56,10 @@ bool yes_no(const std::string& s, bool* out) {
 // One known key's value into *s; false when it is no good value for the key.
 bool take(const std::string& key, const std::string& value, Settings* s, bool* known) {
   *known = true;
-  if (key == "window-size") {
-    int w, h;
-    if (!pair(value, 'x', 1, 65535, &w, &h)) return false;
-    s->window_w = w;
-    s->window_h = h;
-    return true;
-  }
-  if (key == "window-picture") {
-    int w, h;
-    if (!pair(value, 'x', 0, 65535, &w, &h)) return false;  // 0 x 0: not known
-    s->picture_w = w;
-    s->picture_h = h;
-    return true;
-  }
-  if (key == "window-position") {
-    int x, y;
-    if (!pair(value, ',', -65535, 65535, &x, &y)) return false;
-    s->window_x = x;
-    s->window_y = y;
-    return true;
-  }
+  if (key == "window-size") return pair(value, 'x', 1, 65535, &s->window_w, &s->window_h);
+  // 0 x 0: not known
+  if (key == "window-picture") return pair(value, 'x', 0, 65535, &s->picture_w, &s->picture_h);
+  if (key == "window-position") return pair(value, ',', -65535, 65535, &s->window_x, &s->window_y);
   if (key == "fullscreen") return yes_no(value, &s->fullscreen);
   if (key == "pointer") {
     if (value != "relative" && value != "direct") return false;
@@ -82,14 +70,8 @@ bool take(const std::string& key, const std::string& value, Settings* s, bool* k
   if (key == "pause-when-away") return yes_no(value, &s->pause_when_away);
   if (key == "view-snapshots") return yes_no(value, &s->view_snapshots);
   if (key == "mode") {
-    if (value == "ask") {
-      s->mode_w = s->mode_h = 0;
-      return true;
-    }
-    int w, h;
-    if (!pair(value, 'x', 1, 65535, &w, &h)) return false;
-    s->mode_w = w;
-    s->mode_h = h;
+    if (value != "ask") return pair(value, 'x', 1, 65535, &s->mode_w, &s->mode_h);
+    s->mode_w = s->mode_h = 0;
     return true;
   }
   *known = false;

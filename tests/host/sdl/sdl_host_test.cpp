@@ -289,6 +289,11 @@ TEST_F(SdlHostTest, HostShortcutsNeverReachTheGame) {
   push_key(SDL_SCANCODE_RETURN, SDLK_RETURN, false);
   deliver();
   EXPECT_FALSE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN) << "toggled back";
+  sdlhost::Kept kept = host_->kept();  // what the settings keep of it
+  EXPECT_TRUE(kept.fullscreen_toggled);
+  EXPECT_FALSE(kept.fullscreen);
+  EXPECT_EQ(kept.picture, (sdlhost::Size{320, 200}));
+  EXPECT_GT(kept.place.w, 0) << "a window place to keep";
 
   push_button(SDL_BUTTON_LEFT, true);
   push_key(SDL_SCANCODE_F10, SDLK_F10, true, KMOD_LCTRL);
