@@ -718,6 +718,35 @@ TEST_F(WindowTest, TheModeChosenInTheDialogueIsRememberedAndModeAnswersIt) {
   EXPECT_NE(slurp(settings).find("\nmode = ask\n"), std::string::npos) << slurp(settings);
 }
 
+// A damaged settings file: the program says so, starts with the defaults and leaves the
+// file as it was; a file with a bad line is written again with that line kept.
+TEST_F(WindowTest, ADamagedSettingsFileGivesAMessageAndIsLeftAlone) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  const fs::path settings = dir_ / "config" / "tavo" / "settings";
+  fs::create_directories(settings.parent_path());
+  const std::string damaged = "view = deuteranopia\n\x01\x02 no line\n";
+  std::ofstream(settings, std::ios::binary) << damaged;
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  EXPECT_TRUE(eventually([&] {
+    return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
+  })) << "the title in the game's own colours: the file's view is not taken";
+  close_window();
+  EXPECT_EQ(tavo_process_->wait(20), 0);
+  EXPECT_NE(slurp(dir_ / "out.txt").find(settings.string() + ": damaged: line 2: not text"),
+            std::string::npos)
+      << slurp(dir_ / "out.txt");
+  EXPECT_EQ(slurp(settings), damaged);
+
+  std::ofstream(settings, std::ios::binary) << "fullscreen = maybe\n";
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  close_window();
+  EXPECT_EQ(tavo_process_->wait(20), 0);
+  EXPECT_NE(slurp(dir_ / "out.txt").find("line 1: bad value for fullscreen"), std::string::npos);
+  std::string rewritten = slurp(settings);
+  EXPECT_NE(rewritten.find("\nfullscreen = no\n"), std::string::npos) << rewritten;
+  EXPECT_NE(rewritten.find("\nfullscreen = maybe\n"), std::string::npos) << "kept";
+}
+
 // The window carries the game's icon, 64 x 64.
 TEST_F(WindowTest, TheWindowHasTheGamesIcon) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
