@@ -422,6 +422,14 @@ describe('the page', () => {
         await back();
         await waitFor('the clock going on', async () => await picture(page) !== away, 5000);
       }
+      // Unchecked, the game runs on while hidden; the page keeps the choice.
+      await page.uncheck('#pause');
+      await hide(true);
+      const hidden = await picture(page);
+      await waitFor('the clock running while hidden', async () => await picture(page) !== hidden, 5000);
+      await hide(false);
+      assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('tavo-settings')).pauseWhenAway),
+                   false);
       await keys(page, 'p', 'm');  // PAUSE, then MENU: the game abandoned
       await waitPixel(page, 10, 10, red);
       await keys(page, 'q');
@@ -431,6 +439,7 @@ describe('the page', () => {
       const { text } = await savedRecording(page, recording);
       const seconds = recordedTicks(text) / 18.2065;
       assert.ok(seconds < wall - 9, `${seconds} seconds of ticks in ${wall}, 10 away`);
+      t.diagnostic(`game time ${seconds.toFixed(2)} s of ${wall.toFixed(2)} s, 10 s away`);
       if (existsSync(native)) {
         const replay = spawnSync(native, ['--headless', `--replay=${recording}`], { encoding: 'latin1' });
         assert.equal(replay.status, 0, replay.stderr);
