@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "host/paths.h"
 #include "host/png.h"
 
 namespace host {
@@ -83,7 +84,7 @@ std::vector<uint8_t> encode_png_stored(const Picture& picture) {
 
 #ifndef TAVO_HAVE_LIBPNG
 bool write_png(const std::string& path, const Picture& picture, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
+  FILE* f = open_file(path, "wb");
   if (!f) {
     *error = "cannot create " + path;
     return false;

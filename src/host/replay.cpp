@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "host/paths.h"
 #include "host/png.h"
 #include "host/recording.h"
 
@@ -169,8 +170,10 @@ void Player::host_records() {
 // file already there is the player's and stays as it is.
 void Player::snap(const std::string& name) {
   namespace fs = std::filesystem;
-  fs::path path(name);
-  bool below = !name.empty() && path.is_relative() && !path.has_root_name();
+  fs::path path = path_of(name);
+  // On Windows "\x.png" is relative (to the drive) but leaves the directory all the same.
+  bool below =
+      !name.empty() && path.is_relative() && !path.has_root_name() && !path.has_root_directory();
   for (const fs::path& part : path) below = below && part != "..";
   std::error_code ec;
   if (!below) {
@@ -324,7 +327,7 @@ std::string game_line(int number, const GameEnd& g) {
 
 int run_program(const Options& options, pc::Host* host, Entry entry, int argc, char** argv) {
   if (options.record.empty()) return run_machine(options.config, host, entry, argc, argv);
-  std::ofstream out(options.record, std::ios::binary | std::ios::trunc);
+  std::ofstream out(path_of(options.record), std::ios::binary | std::ios::trunc);
   if (!out) {
     std::fprintf(stderr, "tavo: cannot write the recording %s\n", options.record.c_str());
     return 73;
@@ -339,7 +342,7 @@ int run_program(const Options& options, pc::Host* host, Entry entry, int argc, c
 }
 
 int replay_file(const Options& options, pc::Host* view, Entry entry, const char* argv0) {
-  std::ifstream in(options.replay, std::ios::binary);
+  std::ifstream in(path_of(options.replay), std::ios::binary);
   std::string text;
   char chunk[65536];
   while (in && text.size() <= recording_max_bytes) {

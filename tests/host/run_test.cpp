@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "support/files.h"
 
 namespace {
 
@@ -61,15 +61,6 @@ int text_entry(int argc, char** argv) {
 }
 
 struct Run : ::testing::Test {
-  void SetUp() override {
-    char tmpl[] = "/tmp/tavo-run-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf " + dir;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
   // Runs entry on the script; stderr is kept in err.
   int run(const std::string& script, host::Entry entry, std::vector<std::string> args = {}) {
     std::string path = dir + "/test.script";
@@ -87,7 +78,8 @@ struct Run : ::testing::Test {
     err = testing::internal::GetCapturedStderr();
     return status;
   }
-  std::string dir, err;
+  test::TempDir scratch{"tavo-run"};
+  std::string dir = scratch.path().string(), err;
 };
 
 struct Rgb {

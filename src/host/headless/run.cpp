@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/paths.h"
 #include "host/replay.h"
 
 namespace host {
@@ -11,7 +12,7 @@ namespace host {
 int run_headless(const Options& options, Entry entry, int argc, char** argv) {
   std::string text;
   if (!options.script.empty()) {
-    std::ifstream in(options.script, std::ios::binary);
+    std::ifstream in(path_of(options.script), std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "tavo: cannot read script %s\n", options.script.c_str());
       return 64;
