@@ -7,6 +7,8 @@
 //   platform_native.cpp  holds by the host's file locks (flock), waits by nanosleep;
 //   platform_node.cpp    WebAssembly under node: holds by lock files, waits by Atomics.wait.
 // A variant provides open_held(), close_held() and sleep_ms(); see platform_parts.h.
+// platform_windows.cpp is the whole of it on Windows: holds by share modes, wide file
+// names. File names are UTF-8 everywhere.
 #pragma once
 
 #include <cstddef>
