@@ -1,5 +1,7 @@
 #include "host/paths.h"
 
+#include <exception>
+
 #ifdef _WIN32
 #include <windows.h>
 // windows.h first: shellapi.h needs its types.
@@ -31,7 +33,11 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
   int n = 0;
   if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
     std::vector<std::string> args;
-    for (int i = 0; i < n; ++i) args.push_back(utf8_of(std::filesystem::path(wide[i])));
+    try {
+      for (int i = 0; i < n; ++i) args.push_back(utf8_of(std::filesystem::path(wide[i])));
+    } catch (const std::exception&) {
+      n = -1;  // not UTF-16 (a lone surrogate): the code page's arguments, then
+    }
     LocalFree(wide);
     if (n == argc) return args;
   }
