@@ -19,7 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)  # never an import library of a DLL
 
 # pkg-config finds the Linux libraries unless it is told where the Windows ones are.
 set(ENV{PKG_CONFIG_LIBDIR} ${TAVO_WINDOWS_PREFIX}/lib/pkgconfig:/usr/${triplet}/lib/pkgconfig)
