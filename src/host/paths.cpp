@@ -3,6 +3,9 @@
 #include <exception>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
@@ -21,7 +24,16 @@ std::string utf8_of(const std::filesystem::path& path) {
 
 FILE* open_file(const std::string& utf8, const char* mode) {
 #ifdef _WIN32
-  std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+  std::string m = mode;
+  if (m.find('x') != std::string::npos) {
+    // msvcrt's fopen knows no "x": created here or not at all, by the descriptor's call.
+    int fd = _wopen(path_of(utf8).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                    _S_IREAD | _S_IWRITE);
+    FILE* f = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !f) _close(fd);
+    return f;
+  }
+  std::wstring wide_mode(m.begin(), m.end());
   return _wfopen(path_of(utf8).c_str(), wide_mode.c_str());
 #else
   return std::fopen(utf8.c_str(), mode);

@@ -12,7 +12,7 @@ namespace host {
 
 std::filesystem::path path_of(const std::string& utf8);
 std::string utf8_of(const std::filesystem::path& path);
-// std::fopen of a UTF-8 name.
+// std::fopen of a UTF-8 name; "x" in mode (C11: create only a new file) on every host.
 FILE* open_file(const std::string& utf8, const char* mode);
 // The program's arguments in UTF-8 (Windows passes main() the local code page's).
 std::vector<std::string> utf8_arguments(int argc, char** argv);
