@@ -51,7 +51,7 @@ test-wasm: wasm build
 	cmake -S . -B build-node -DCMAKE_BUILD_TYPE=Release \
 	  -DTAVO_E2E_PROGRAM="node;$(CURDIR)/build-wasm/tavo.js" \
 	  -DTAVO_E2E_NATIVE=$(CURDIR)/$(BUILD)/tavo $(CMAKE_FLAGS)
-	cmake --build build-node -j $(JOBS) --target e2e_png_probe e2e_score_file
+	cmake --build build-node -j $(JOBS) --target e2e_png_probe e2e_score_file e2e_hold
 	cd build-node && ctest --output-on-failure -j $(JOBS) -R '^e2e_'
 
 # The game as one web page, build-web/tavo.html: open it in a browser, from disk or from
