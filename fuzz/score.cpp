@@ -216,8 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool device = fails() || (!file.empty() && fails());
     message = "\nERROR: Could not read high score file\n";
     if (!device)
-      message += "TAVO1316.SCO is shorter than a score table: move it away or delete it, and "
-                 "the next game starts a new table\n";
+      message +=
+          "TAVO1316.SCO is shorter than a score table: move it away or delete it, and "
+          "the next game starts a new table\n";
   } else if (fails()) {
     message = "\nERROR: Could not read high score file\n";
   } else if (std::vector<uint8_t> updated; insert(file, g, entry, &updated)) {

@@ -98,6 +98,12 @@ const Option options[] = {
      }},
     {"--replay-speed", "N", "a replay in the window at N times its pace; 0 at once",
      [](const char* v, Options* o) { return number_into(v, 64, &o->replay_speed); }},
+    {"--replay-max-ticks", "N", "replay runs of up to N ticks (16777216, about 10 days)",
+     [](const char* v, Options* o) {
+       // At most 2^40 ticks (1900 years), so that 16 safe points a tick stay countable.
+       return number_into(v, uint64_t(1) << 40, &o->replay_bounds.ticks) &&
+              o->replay_bounds.ticks > 0;
+     }},
     {"--card", "svga|novesa|gran64k|winaonly|novga", "the display adapter (default svga)",
      [](const char* v, Options* o) {
        pc::Card card;

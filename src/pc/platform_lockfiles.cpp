@@ -108,9 +108,8 @@ int make_lock(const std::string& path) {
     // (which the staleness rules allow for).
     ::close(fd);
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    linked = fd >= 0 && write_all(fd, holder_text()) && hold_lock_file(fd) && sync_file(fd)
-                 ? 0
-                 : -1;
+    linked =
+        fd >= 0 && write_all(fd, holder_text()) && hold_lock_file(fd) && sync_file(fd) ? 0 : -1;
     e = errno;
   }
   if (linked == 0) stop_point("lock-linked");
@@ -261,8 +260,8 @@ bool close_held(int fd, bool whole) {
     ok = ok && whole;
     if (ok) {
       stop_point("new-written");
-      int r = h.replaces ? ::rename(tmp.c_str(), h.name.c_str()) : link_file(tmp.c_str(),
-                                                                            h.name.c_str());
+      int r = h.replaces ? ::rename(tmp.c_str(), h.name.c_str())
+                         : link_file(tmp.c_str(), h.name.c_str());
       // Where links are not to be had, a rename: under the lock no other copy makes it.
       if (r != 0 && errno != EEXIST) r = ::rename(tmp.c_str(), h.name.c_str());
       ok = r == 0 || errno == EEXIST;  // EEXIST: a copy that takes no lock files made it

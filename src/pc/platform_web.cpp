@@ -12,10 +12,10 @@
 // in one transaction with the file's whole content and strict durability. A new file is
 // stored only at its close, and only when every write to it succeeded and it holds
 // something: no page ever finds an empty or partial record. While it is being made, its
-// hold keeps other pages out, which see the name as taken (below). Records are per file, not one snapshot of the folder, so that no page ever undoes
-// another page's change to another file. Without the Web Locks API (browsers offer it only
-// to secure pages) no file is opened at all. The waits on the locks and the database
-// suspend the program (Asyncify).
+// hold keeps other pages out, which see the name as taken (below). Records are per file, not one
+// snapshot of the folder, so that no page ever undoes another page's change to another file.
+// Without the Web Locks API (browsers offer it only to secure pages) no file is opened at all. The
+// waits on the locks and the database suspend the program (Asyncify).
 #include <emscripten.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -237,15 +237,16 @@ std::string changed(const std::string& text, const std::string& from, const std:
   return t;
 }
 
-// A snapshot's name comes from the recording: the replay writes it only in the current
-// directory or below it, and never over a file that is there.
+// A snapshot's name comes from the recording: the replay writes it only as a plain name of
+// the current directory, and never over a file that is there.
 TEST_F(Replay, SnapshotsStayInTheDirectoryAndReplaceNoFile) {
   std::string rec;
   ASSERT_EQ(record(script, &rec), 7);
   std::ofstream(dir_ / "replay" / "s.png") << "mine";
   EXPECT_EQ(replay(rec), 7) << err_;
   EXPECT_EQ(slurp(dir_ / "replay" / "s.png"), "mine");
-  EXPECT_NE(err_.find("snap: s.png exists; not replaced"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("snap: s.png exists or cannot be made; not replaced"), std::string::npos)
+      << err_;
   fs::remove(dir_ / "replay" / "s.png");
 
   const fs::path outside = dir_ / "outside.png";
@@ -253,7 +254,7 @@ TEST_F(Replay, SnapshotsStayInTheDirectoryAndReplaceNoFile) {
     SCOPED_TRACE(name);
     EXPECT_EQ(replay(changed(rec, "\ns s.png", "\ns " + name, true)), 7) << err_;
     EXPECT_FALSE(fs::exists(outside));
-    EXPECT_NE(err_.find("not a name in this directory"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("not a plain name"), std::string::npos) << err_;
   }
 }
 

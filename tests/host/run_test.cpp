@@ -65,8 +65,11 @@ struct Run : ::testing::Test {
     char tmpl[] = "/tmp/tavo-run-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
+    ASSERT_EQ(getcwd(old, sizeof old), old);
+    ASSERT_EQ(chdir(dir.c_str()), 0);  // where snapshots go
   }
   void TearDown() override {
+    ASSERT_EQ(chdir(old), 0);
     std::string cmd = "rm -rf " + dir;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
@@ -88,6 +91,7 @@ struct Run : ::testing::Test {
     return status;
   }
   std::string dir, err;
+  char old[4096];
 };
 
 struct Rgb {
@@ -112,8 +116,8 @@ Rgb pixel(const std::vector<uint8_t>& rgb, int w, int x, int y) {
 }
 
 TEST_F(Run, SnapshotsShowTheScreenThroughTheDacBeforeKeysAreActedOn) {
-  std::string a = dir + "/a.png", b = dir + "/b.png";
-  EXPECT_EQ(run("snap " + a + "\nkey x\nsnap " + b + "\nwait 1\nsnap " + b + "2\nkey escape\n",
+  std::string a = "a.png", b = "b.png", b2 = "b2.png";
+  EXPECT_EQ(run("snap " + a + "\nkey x\nsnap " + b + "\nwait 1\nsnap " + b2 + "\nkey escape\n",
                 picture_entry),
             5);
   EXPECT_EQ(seen, "2D AD 01 81 ");
@@ -127,14 +131,14 @@ TEST_F(Run, SnapshotsShowTheScreenThroughTheDacBeforeKeysAreActedOn) {
   EXPECT_EQ(pixel(rgb, w, 0, 0), (Rgb{4, 69, 251}));     // 1, 17, 62 widened
   ASSERT_TRUE(read_png(b, &w, &h, &rgb));
   EXPECT_EQ(pixel(rgb, w, 10, 10), (Rgb{255, 0, 0})) << "same safe point as the key";
-  ASSERT_TRUE(read_png(b + "2", &w, &h, &rgb));
+  ASSERT_TRUE(read_png(b2, &w, &h, &rgb));
   EXPECT_EQ(pixel(rgb, w, 10, 10), (Rgb{0, 0, 255})) << "a tick later";
 }
 
 // In a text mode a snapshot is the text screen: 80 x 25 cells of 8 x 14 pixels, the
 // cursor lit, in the text colours.
 TEST_F(Run, SnapInTextModeShowsTheTextScreen) {
-  std::string a = dir + "/t.png";
+  std::string a = "t.png";
   EXPECT_EQ(run("snap " + a, text_entry, {"--max-ticks=2"}), 4);
   int w, h;
   std::vector<uint8_t> rgb;
