@@ -482,13 +482,9 @@ bool Reader::count(const Record& r) {
       points = r.a;
       break;
     case Record::ticks:
-      // Each factor first on its own, so that the products cannot wrap.
-      if (r.a > max_points || r.b >= max_points || r.c > max_ticks)
-        points = UINT64_MAX;
-      else {
-        points = r.a * (r.b + 1);
-        ticks = r.a * r.c;
-      }
+      // Compared before they are multiplied, so that the products cannot wrap (c > 0).
+      points = r.b >= max_points || r.a > max_points / (r.b + 1) ? UINT64_MAX : r.a * (r.b + 1);
+      ticks = r.a > max_ticks / r.c ? UINT64_MAX : r.a * r.c;
       break;
     case Record::input:
       points = 1;
