@@ -39,7 +39,6 @@ constexpr time_t damaged_stale_seconds = 2;  // a lock file that names no proces
 struct Held {
   std::string name;
   int lock;       // the lock file, open while held
-  bool writes;    // synced at its close
   bool replaces;  // a new file: create (replaces a file) or create_new (only where none is)
   bool is_new;
 };
@@ -243,17 +242,17 @@ int open_held(const char* name, Open how) {
     errno = e;
     return -1;
   }
-  held[fd] = {name, lock, how != Open::read, how == Open::create, is_new};
+  held[fd] = {name, lock, how == Open::create, is_new};
   return fd;
 }
 
-bool close_held(int fd, bool whole) {
+bool close_held(int fd, bool written, bool whole) {
   auto it = held.find(fd);
   if (it == held.end()) return ::close(fd) == 0;
   Held h = it->second;
   held.erase(it);
   stop_point("closing");
-  bool ok = !h.writes || sync_file(fd);
+  bool ok = !written || sync_file(fd);
   ok = ::close(fd) == 0 && ok;
   if (h.is_new) {
     std::string tmp = h.name + ".new";

@@ -14,8 +14,9 @@ namespace pc::platform::parts {
 // own only at close_held(fd, true), and so appears only whole.
 int open_held(const char* name, Open how);
 // Ends the hold and closes the descriptor; false when the close failed or a new file
-// could not take its name. whole: every write to the descriptor succeeded.
-bool close_held(int fd, bool whole);
+// could not take its name. written: something was written to it; whole: every write to
+// it succeeded.
+bool close_held(int fd, bool written, bool whole);
 // The file name was removed: a variant that keeps files elsewhere too removes it there.
 // False when that failed.
 bool removed(const char* name);

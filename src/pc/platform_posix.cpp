@@ -18,7 +18,7 @@ namespace pc::platform {
 namespace {
 
 Error error = Error::none;
-std::set<int> short_written;  // open files that a write failed on
+std::set<int> written, short_written;  // open files written to, and that a write failed on
 
 Error error_of(int e) {
   switch (e) {
@@ -68,6 +68,7 @@ int read(int file, void* buf, unsigned n) {
 int write(int file, const void* buf, unsigned n) {
   int put = transfer([&] { return ::write(file, buf, n); });
   if (put != int(n)) short_written.insert(file);
+  if (put > 0) written.insert(file);
   if (put > 0) parts::stop_point("written");
   return put;
 }
@@ -78,7 +79,7 @@ bool seek_start(int file) {
 }
 
 bool close(int file) {
-  bool ok = parts::close_held(file, short_written.erase(file) == 0);
+  bool ok = parts::close_held(file, written.erase(file) != 0, short_written.erase(file) == 0);
   return noted(ok, !ok);
 }
 

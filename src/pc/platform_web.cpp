@@ -8,7 +8,7 @@
 //
 // Each open first brings the file's stored record into the page, whether or not the hold
 // is had, so that the page sees whether the file exists (a file held by another page
-// exists). Each close of a file opened for writing stores it back before the hold ends,
+// exists). Each close of a file written to stores it back before the hold ends,
 // in one transaction with the file's whole content and strict durability. A new file is
 // stored only at its close, and only when every write to it succeeded and it holds
 // something: no page ever finds an empty or partial record. While it is being made, its
@@ -188,7 +188,7 @@ int open_held(const char* name, Open how) {
   return fd;
 }
 
-bool close_held(int fd, bool whole) {
+bool close_held(int fd, bool written, bool whole) {
   auto it = holds.find(fd);
   if (it == holds.end()) return ::close(fd) == 0;
   Hold hold = it->second;
@@ -198,7 +198,7 @@ bool close_held(int fd, bool whole) {
   if (hold.is_new && (!ok || !whole || ::stat(hold.name.c_str(), &sb) != 0 || sb.st_size == 0)) {
     store_load(hold.name.c_str());  // the page's copy goes back to what is stored
     ok = false;
-  } else if (hold.writes && !store_save(hold.name.c_str())) {
+  } else if (hold.writes && (written || hold.is_new) && !store_save(hold.name.c_str())) {
     store_load(hold.name.c_str());
     ok = false;
   }

@@ -170,6 +170,43 @@ TEST_F(Run, MaxTicksEndsARunThatGoesOnWithStatus4) {
   EXPECT_NE(err.find("100 ticks"), std::string::npos) << err;
 }
 
+// Scripts are shared as recordings are: what one names and how large it is are bounded,
+// and it writes nothing outside the current directory nor over a file.
+TEST_F(Run, ACraftedScriptIsRefusedWithItsLine) {
+  std::string snaps;
+  for (int i = 0; i < 257; ++i) snaps += "snap s" + std::to_string(i) + ".png\n";
+  const struct {
+    std::string script;
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"wait 1\nsnap ../victim.txt\n", {}, "line 2: snap: ../victim.txt: not a plain name"},
+      {"snap sub/x.png\n", {}, "not a plain name"},
+      {"snap TAVO1316.SCO\n", {}, "not a name ending in .png"},
+      {"snap .x.png\n", {}, "begins with '.'"},
+      {"snap nul.png\n", {}, "a device name"},
+      {"snap \xc0\xae\xc0\xae\xc0\xafup.png\n", {}, "snap: \\xc0\\xae"},
+      {snaps, {}, "line 257: snap: more than 256 snapshots"},
+      {"", {"--script=."}, ". is a folder, not a script"},
+      {"", {"--script=/dev/zero"}, "/dev/zero: not a script: it is larger than 16 MB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(run(c.script, halting_entry, c.args), 64);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+  EXPECT_FALSE(std::ifstream("s0.png")) << "nothing of a refused script is run";
+
+  std::ofstream("mine.png") << "mine";
+  EXPECT_EQ(run("snap mine.png\n", text_entry, {"--max-ticks=2"}), 4);
+  EXPECT_NE(err.find("line 1: snap: mine.png exists or cannot be made; not replaced"),
+            std::string::npos)
+      << err;
+  std::string kept;
+  std::getline(std::ifstream("mine.png"), kept);
+  EXPECT_EQ(kept, "mine");
+}
+
 TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {
   std::vector<std::string> args = {"tavo",
                                    "/V",
