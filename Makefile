@@ -47,7 +47,8 @@ wasm:
 # The end-to-end tests on build-wasm/tavo.js under node (the tools they use are native).
 test-wasm: wasm
 	cmake -S . -B build-node -DCMAKE_BUILD_TYPE=Release \
-	  -DTAVO_E2E_PROGRAM="node;$(CURDIR)/build-wasm/tavo.js" $(CMAKE_FLAGS)
+	  -DTAVO_E2E_PROGRAM="node;$(CURDIR)/build-wasm/tavo.js" \
+	  -DTAVO_E2E_NATIVE=$(wildcard $(CURDIR)/$(BUILD)/tavo) $(CMAKE_FLAGS)
 	cmake --build build-node -j $(JOBS) --target e2e_png_probe e2e_score_file
 	cd build-node && ctest --output-on-failure -j $(JOBS) -R '^e2e_'
 

@@ -100,7 +100,7 @@ const Option options[] = {
      [](const char* v, Options* o) { return number_into(v, 64, &o->replay_speed); }},
     {"--replay-max-ticks", "N", "replay runs of up to N ticks (16777216, about 10 days)",
      [](const char* v, Options* o) {
-       // At most 2^40 ticks (1900 years), so that 16 safe points a tick stay countable.
+       // At most 2^40 ticks (1900 years), so that the safe points they allow stay countable.
        return number_into(v, uint64_t(1) << 40, &o->replay_bounds.ticks) &&
               o->replay_bounds.ticks > 0;
      }},

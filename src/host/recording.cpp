@@ -674,7 +674,6 @@ RecordingPtr read_recording(const std::string& text, std::string* error,
                             const ReplayBounds& bounds) {
   RecordingPtr rec(new Recording);
   if (!Reader(text, bounds, rec.get(), error).read()) return nullptr;
-  rec->records.shrink_to_fit();
   return rec;
 }
 

@@ -346,6 +346,7 @@ int replay_file(const Options& options, pc::Host* view, Entry entry, const char*
     return replay_refused;
   }
   RecordingPtr rec = read_recording(text, &error, options.replay_bounds);
+  std::string().swap(text);  // the text goes; the replay has the records
   if (!rec) {
     std::fprintf(stderr, "tavo: %s: %s\n", terminal_text(options.replay).c_str(), error.c_str());
     return replay_refused;

@@ -18,6 +18,8 @@ bool read_untrusted(const std::string& path, const char* what, std::string* text
   }
   std::ifstream in(path, std::ios::binary);
   text->clear();
+  uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size <= untrusted_max_bytes) text->reserve(size_t(size));  // no room doubled
   char chunk[65536];
   while (in && text->size() <= untrusted_max_bytes) {
     in.read(chunk, sizeof chunk);

@@ -21,7 +21,7 @@ bool read_untrusted(const std::string& path, const char* what, std::string* text
 // recording that asks for more is refused (--replay-max-ticks raises the bound).
 struct ReplayBounds {
   uint64_t ticks = uint64_t(1) << 24;  // about 10 days of play at 18.2 ticks a second
-  uint64_t safe_points_per_tick = 16;  // the safe points: this many times ticks
+  uint64_t safe_points_per_tick = 4;   // the safe points: this many times ticks
   size_t snapshots = 256;              // snapshots taken by one run (a script's too)
 };
 

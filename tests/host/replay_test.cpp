@@ -378,9 +378,9 @@ TEST_F(Replay, ACraftedRecordingIsRefusedOrBounded) {
     std::string text;
     const char* message;
   } refused[] = {
-      {"endless idle", before_end("p 18446744073709551615\n"), "268435456 safe points"},
+      {"endless idle", before_end("p 18446744073709551615\n"), "67108864 safe points"},
       {"endless cells", before_end("r 18446744073709551615 0 1\n"), "16777216 ticks"},
-      {"idle cells", before_end("r 1 18446744073709551615 1\n"), "268435456 safe points"},
+      {"idle cells", before_end("r 1 18446744073709551615 1\n"), "67108864 safe points"},
       {"huge ticks", before_end("r 40 0 4294967295\n"), "16777216 ticks"},
       {"ticks summed", before_end("i 4294967295 k1e\ni 4294967295 k9e\n"), "16777216 ticks"},
       {"many snapshots", before_end(snaps), "more than 256 snapshots"},
