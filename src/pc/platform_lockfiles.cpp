@@ -201,6 +201,7 @@ int lock_take(const std::string& name) {
 }
 
 void lock_release(const std::string& name, int lock) {
+  if (lock < 0) return;
   ::unlink((name + ".lck").c_str());
   ::close(lock);
 }
@@ -227,7 +228,10 @@ int open_held(const char* name, Open how) {
     return -1;
   }
   int lock = lock_take(name);
-  if (lock < 0) return -1;
+  // A folder where no lock file can be made: no holder writes there either, so a reader
+  // needs none (fonts and palettes may come from a folder of the system).
+  bool unwritable = lock < 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+  if (lock < 0 && !(how == Open::read && unwritable)) return -1;
   bool is_new = how == Open::create_new || how == Open::create;
   struct stat sb;
   int fd = -1;
