@@ -155,8 +155,8 @@ bool broken(const std::string& lock) {
   time_t then;
   if (read_text(lock, &now, &then) && now == text && then == mtime) ::unlink(lock.c_str());
   stop_point("lock-broken");
-  ::close(b);
   ::unlink(breaker.c_str());
+  ::close(b);
   return true;
 }
 
@@ -228,6 +228,12 @@ int open_held(const char* name, Open how) {
     return -1;
   }
   int lock = lock_take(name);
+  // Readers keep each other out for the moment of a read only (a font, a palette): one
+  // waits that long before it is refused.
+  for (int i = 0; lock < 0 && errno == EWOULDBLOCK && how == Open::read && i < 50; ++i) {
+    sleep_ms(2);
+    lock = lock_take(name);
+  }
   // A folder where no lock file can be made: no holder writes there either, so a reader
   // needs none (fonts and palettes may come from a folder of the system).
   bool unwritable = lock < 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
