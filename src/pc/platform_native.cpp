@@ -61,7 +61,12 @@ bool sync_folder(const char* name) {
 
 void stop_point(const char* step) {
   static const char* at = std::getenv("TAVO_STOP_AT");
+  static const char* pause = std::getenv("TAVO_PAUSE_AT");
   if (at && std::strcmp(at, step) == 0) kill(getpid(), SIGKILL);
+  if (pause && std::strcmp(pause, step) == 0) {
+    pause = nullptr;  // once: the run goes on when it is continued
+    kill(getpid(), SIGSTOP);
+  }
 }
 
 }  // namespace parts

@@ -60,7 +60,12 @@ EM_JS(int, node_sync_folder, (const char* name), {
 });
 
 EM_JS(void, node_stop_point, (const char* step), {
-  if (process.env.TAVO_STOP_AT === UTF8ToString(step)) process.kill(process.pid, "SIGKILL");
+  const name = UTF8ToString(step);
+  if (process.env.TAVO_STOP_AT === name) process.kill(process.pid, "SIGKILL");
+  if (process.env.TAVO_PAUSE_AT === name) {
+    delete process.env.TAVO_PAUSE_AT;  // once: the run goes on when it is continued
+    process.kill(process.pid, "SIGSTOP");
+  }
 });
 
 EM_JS(void, node_sleep, (unsigned ms), {

@@ -22,7 +22,8 @@ bool close_held(int fd, bool written, bool whole);
 bool removed(const char* name);
 
 // A test hook: the process ends at once, as a kill ends it, at the step that the
-// environment variable TAVO_STOP_AT names (the steps: HACKING.md).
+// environment variable TAVO_STOP_AT names, and stops (SIGSTOP) at the first step that
+// TAVO_PAUSE_AT names (the steps: HACKING.md).
 void stop_point(const char* step);
 
 // What the native and node variants give the lock files of platform_lockfiles.cpp, which
