@@ -3,7 +3,7 @@
 // is made: written whole under a temporary name (NAME.lck.PID.new), synced, then linked to
 // its name, which fails when another opener has it. It names its holder and goes when the
 // file is closed. Every hold is exclusive: a shared hold (Open::read) keeps other readers
-// out too, stricter than asked and never weaker.
+// out too, stricter than asked and never weaker (a reader waits a moment for another).
 //
 // A holder that ended without removing its lock file (killed, or the machine went down)
 // leaves it behind. It is stale when its process is gone (for a holder that also flocks
@@ -38,7 +38,7 @@ constexpr time_t damaged_stale_seconds = 2;  // a lock file that names no proces
 
 struct Held {
   std::string name;
-  int lock;       // the lock file, open while held
+  int lock;       // the lock file, open while held; -1: a read where none can be made
   bool replaces;  // a new file: create (replaces a file) or create_new (only where none is)
   bool is_new;
 };
