@@ -88,7 +88,7 @@ struct Recording {
   pc::Config config;
   std::vector<std::string> args;
   uint32_t clock = 0;
-  std::vector<uint8_t> records;  // encoded, in order
+  std::vector<uint8_t> records;         // encoded, in order
   uint64_t safe_points = 0, ticks = 0;  // what the run goes through
   int end_line = 0;
   int status = 0;
