@@ -70,9 +70,16 @@ bool write_all(int fd, const std::string& text) {
   return true;
 }
 
-// A small file's text and modification time; false when it cannot be read.
+// A small file's text and modification time; false when it cannot be read. One that
+// exists but may not be read has no text (it names no process).
 bool read_text(const std::string& path, std::string* text, time_t* mtime) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat unread;
+  if (fd < 0 && (errno == EACCES || errno == EPERM) && ::stat(path.c_str(), &unread) == 0) {
+    text->clear();
+    *mtime = unread.st_mtime;
+    return true;
+  }
   if (fd < 0) return false;
   struct stat sb;
   bool ok = fstat(fd, &sb) == 0;
