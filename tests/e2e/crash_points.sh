@@ -7,25 +7,11 @@
 set -u
 tool=$1 work=$2
 tavo=("${@:3}")
+source "$(dirname "$0")/game_script.sh"
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
-game() {  # game NAME: one game of board 0042 whose score makes the table, stored as NAME
-  cat > ../game.tavo <<SCRIPT
-key x
-wait 2
-key b
-type 0042
-key enter p
-wait 3000
-key m
-wait 2
-type $1
-key enter
-wait 300
-key enter
-wait 2
-key q
-SCRIPT
+game() {  # game NAME: one game whose score makes the table, stored as NAME
+  game_script "$1" > ../game.tavo
   "${tavo[@]}" --headless --script=../game.tavo > ../out.txt 2> ../err.txt
 }
 

@@ -11,28 +11,11 @@ tool=$1 work=$2
 tavo=("${@:3}")
 other=("${tavo[@]}")
 [ -z "${TAVO_OTHER:-}" ] || other=("$TAVO_OTHER")
+source "$(dirname "$0")/game_script.sh"
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
-script() {  # script NAME: a game of board 0042 stored as NAME
-  cat > "$1.tavo" <<SCRIPT
-key x
-wait 2
-key b
-type 0042
-key enter p
-wait 3000
-key m
-wait 2
-type $1
-key enter
-wait 300
-key enter
-wait 2
-key q
-SCRIPT
-}
-script FIRST
-script SECOND
+game_script FIRST > FIRST.tavo
+game_script SECOND > SECOND.tavo
 
 failures=""
 round() {  # round NAME FIRST_COMMAND... -- SECOND_COMMAND...
