@@ -24,8 +24,9 @@ std::string default_data_dir() {
 #else
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/tavo";
+  // A relative HOME would name a folder from wherever the program was started.
   const char* home = std::getenv("HOME");
-  if (home && home[0]) return std::string(home) + "/.local/share/tavo";
+  if (home && home[0] == '/') return std::string(home) + "/.local/share/tavo";
   return "";
 #endif
 }
@@ -36,7 +37,7 @@ bool enter_data_dir(const std::string& dir, std::string* error) {
 #ifdef _WIN32
     *error = "no data directory: the application data folder is unknown";
 #else
-    *error = "no data directory: neither XDG_DATA_HOME nor HOME is set";
+    *error = "no data directory: neither XDG_DATA_HOME nor HOME is set to an absolute path";
 #endif
     return false;
   }

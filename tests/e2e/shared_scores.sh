@@ -5,12 +5,21 @@
 # the retries, so that no key reaches the menu, which empties the key queue. No qualifying entry may be lost,
 # the file stays 1701 bytes and every table stays in falling order. Each copy's run is
 # recorded, refused holds included, and replays to the same end from its recording alone.
+# With TAVO_OTHER set (another build's program, such as the native one beside the node
+# one), every second copy is that program: builds of both kinds keep each other out.
 # Usage: shared_scores.sh SCORE_FILE_TOOL HOLDER WORK TAVO... (the program's command; the
 # holder's, which holds files as the program does, with its words separated by |)
 set -u
 tool=$1 work=$3
 IFS='|' read -ra holder <<<"$2"
 tavo=("${@:4}")
+copy_program() {  # copy_program I: the command of copy I
+  if [ -n "${TAVO_OTHER:-}" ] && [ $(($1 % 2)) -eq 0 ]; then
+    program=("$TAVO_OTHER")
+  else
+    program=("${tavo[@]}")
+  fi
+}
 copies=6
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
@@ -37,10 +46,8 @@ key q
 SCRIPT
 done
 
-# Held both ways the program may hold it: by the holder, which holds as the program's
-# platform does, and by a lock file that names a live process (WebAssembly under node).
-# The holder lets go when its input ends, 2 seconds after the copies started.
-(set -o noclobber && echo "$$" > TAVO1316.SCO.lck) || exit 1
+# Held by the holder, which holds files as the program's platform does, and lets go when
+# its input ends, 2 seconds after the copies started.
 mkfifo release
 "${holder[@]}" TAVO1316.SCO < release > held.txt &
 holder_pid=$!
@@ -53,13 +60,14 @@ done
 grep -q held held.txt || { echo "the holder took no hold"; exit 1; }
 pids=()
 for i in $(seq 1 $copies); do
-  "${tavo[@]}" --headless --script=copy$i.tavo --record=copy$i.rec > out$i.txt 2> err$i.txt 3>&- &
+  copy_program "$i"
+  "${program[@]}" --headless --script=copy$i.tavo --record=copy$i.rec > out$i.txt 2> err$i.txt 3>&- &
   pids+=($!)
 done
 sleep 2
 exec 3>&-
 wait $holder_pid || { echo "the holder failed"; exit 1; }
-rm -f TAVO1316.SCO.lck release held.txt
+rm -f release held.txt
 failures=""
 for i in $(seq 1 $copies); do
   wait "${pids[$((i - 1))]}"
@@ -72,7 +80,8 @@ leftover=$(ls | grep '\.lck' || true)
 mkdir -p replay
 for i in $(seq 1 $copies); do
   grep -q "^f open-excl TAVO1316.SCO -1$" copy$i.rec || failures+="copy $i met no refused hold"$'\n'
-  (cd replay && "${tavo[@]}" --headless --replay=../copy$i.rec > out$i.txt 2> err$i.txt < /dev/null)
+  copy_program "$i"
+  (cd replay && "${program[@]}" --headless --replay=../copy$i.rec > out$i.txt 2> err$i.txt < /dev/null)
   rc=$?
   { cat out$i.txt; grep '^game 1: ' replay/out$i.txt; } | cmp -s - replay/out$i.txt ||
     failures+="copy $i replayed to other output: $(cat replay/out$i.txt replay/err$i.txt)"$'\n'
