@@ -7,6 +7,7 @@
 
 #include "host/headless/headless.h"
 #include "host/views.h"
+#include "host/untrusted.h"
 #include "pc/pc.h"
 
 namespace host {
@@ -26,6 +27,7 @@ struct Options {
   bool view_snapshots = false;          // --view-snapshots: snapshots in the view too
   bool pause_when_away = true;          // --pause-when-away=yes|no
   bool no_settings = false;             // --no-settings: the settings file neither read nor written
+  ReplayBounds replay_bounds;           // --replay-max-ticks=N
   HeadlessOptions headless_options;
   pc::Config config;
 };

@@ -7,6 +7,7 @@
 #include <png.h>
 #endif
 
+#include "host/paths.h"
 #include "host/screen.h"
 
 namespace host {
@@ -44,8 +45,10 @@ bool finish_read(png_image* image, bool ok, Picture* picture) {
 bool read_png(const std::string& path, Picture* picture, std::string* error) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  bool ok = finish_read(&image, png_image_begin_read_from_file(&image, path.c_str()), picture);
-  if (!ok) *error = "cannot read " + path + ": " + image.message;
+  FILE* f = open_file(path, "rb");
+  bool ok = finish_read(&image, f && png_image_begin_read_from_stdio(&image, f), picture);
+  if (f) std::fclose(f);
+  if (!ok) *error = "cannot read " + path + ": " + (f ? image.message : "cannot open it");
   return ok;
 }
 
@@ -57,8 +60,9 @@ bool read_png_bytes(const uint8_t* bytes, size_t size, Picture* picture, std::st
   return ok;
 }
 
-bool write_png(const std::string& path, const Picture& picture, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
+bool write_png(const std::string& path, const Picture& picture, std::string* error, bool only_new) {
+  // "x": created here or not at all (never over a file or through a link).
+  FILE* f = open_file(path, only_new ? "wbx" : "wb");
   if (!f) {
     *error = "cannot create " + path;
     return false;
