@@ -9,6 +9,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "host/data_dir.h"
+#include "host/paths.h"
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -155,14 +158,15 @@ std::string format_settings(const Settings& s) {
 
 std::string default_settings_file() {
 #ifdef _WIN32
-  const char* appdata = std::getenv("APPDATA");
-  if (appdata && appdata[0]) return std::string(appdata) + "\\tavo\\settings";
-  return "";
+  // Beside the data directory, in the per-user application data folder.
+  std::string dir = default_data_dir();
+  return dir.empty() ? "" : utf8_of(path_of(dir) / "settings");
 #else
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/tavo/settings";
+  // A relative HOME would name a file from wherever the program was started.
   const char* home = std::getenv("HOME");
-  if (home && home[0]) return std::string(home) + "/.config/tavo/settings";
+  if (home && home[0] == '/') return std::string(home) + "/.config/tavo/settings";
   return "";
 #endif
 }
@@ -170,8 +174,8 @@ std::string default_settings_file() {
 bool load_settings(const std::string& file, Settings* settings,
                    std::vector<std::string>* problems) {
   std::error_code ec;
-  if (!fs::exists(file, ec) && !ec) return true;
-  std::ifstream in(file, std::ios::binary);
+  if (!fs::exists(path_of(file), ec) && !ec) return true;
+  std::ifstream in(path_of(file), std::ios::binary);
   std::string text;
   if (in) {
     std::ostringstream all;
@@ -211,7 +215,7 @@ bool asks_mode(const std::vector<char*>& game_args) {
 
 bool save_settings(const std::string& file, const Settings& settings, std::string* error) {
   std::error_code ec;
-  fs::path path(file);
+  fs::path path = path_of(file);
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   // A name of its own, so that two programs ending at once never write into one file.
   fs::path temporary = path;
@@ -219,7 +223,7 @@ bool save_settings(const std::string& file, const Settings& settings, std::strin
   std::string text = format_settings(settings);
   // Written and synced under a temporary name, then moved into place: the file is always
   // either the old one or the new one whole.
-  if (FILE* f = std::fopen(temporary.string().c_str(), "wb")) {
+  if (FILE* f = open_file(utf8_of(temporary), "wb")) {
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
 #ifndef _WIN32
     ok = ok && fsync(fileno(f)) == 0;

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/data_dir.h"
 #include "host/options.h"
+#include "host/paths.h"
+#include "support/files.h"
 #include "support/machine.h"
 
 namespace {
@@ -146,6 +149,12 @@ TEST(Settings, TheCommandLineWinsOverTheFile) {
   }
 }
 
+#ifdef _WIN32
+TEST(Settings, TheFileIsBesideTheDataDirectory) {
+  EXPECT_EQ(host::path_of(host::default_settings_file()),
+            host::path_of(host::default_data_dir()) / "settings");
+}
+#else
 TEST(Settings, TheFileIsInTheConfigDirectory) {
   struct Case {
     const char *xdg, *home, *file;
@@ -154,18 +163,20 @@ TEST(Settings, TheFileIsInTheConfigDirectory) {
       {"/x", "/h", "/x/tavo/settings"},
       {nullptr, "/h", "/h/.config/tavo/settings"},
       {"relative", "/h", "/h/.config/tavo/settings"},  // only an absolute path counts
+      {nullptr, "h", ""},
       {nullptr, nullptr, ""},
   };
   std::string xdg = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
   std::string home = getenv("HOME") ? getenv("HOME") : "";
   for (const Case& c : cases) {
-    c.xdg ? setenv("XDG_CONFIG_HOME", c.xdg, 1) : unsetenv("XDG_CONFIG_HOME");
-    c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    test::set_env("XDG_CONFIG_HOME", c.xdg);
+    test::set_env("HOME", c.home);
     EXPECT_EQ(host::default_settings_file(), c.file);
   }
-  xdg.empty() ? unsetenv("XDG_CONFIG_HOME") : setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
-  setenv("HOME", home.c_str(), 1);
+  test::set_env("XDG_CONFIG_HOME", xdg.empty() ? nullptr : xdg.c_str());
+  test::set_env("HOME", home.c_str());
 }
+#endif
 
 TEST(Options, ModeViewAndPauseOptions) {
   struct Case {
