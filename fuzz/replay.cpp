@@ -13,6 +13,7 @@
 #include "gfx/gfx.h"
 #include "host/recording.h"
 #include "input/input.h"
+#include "input/internal.h"
 #include "shell/main.h"
 #include "shell/startup.h"
 #include "support/machine.h"

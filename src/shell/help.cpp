@@ -45,9 +45,10 @@ const char* const help_pages[2][help_lines] = {
     },
 };
 
-// Cursor, pointer and function-key codes (0x80 and up) do not turn the page.
+// Cursor, pointer and function-key codes (0x80 and up) do not turn the page; a press of
+// direct pointing is the left button.
 static void wait_for_ordinary_key() {
-  while (get_key() >= 0x80) {
+  while (input_as_button(get_key()) >= 0x80) {
   }
 }
 

@@ -1,4 +1,5 @@
 #include "input/input.h"
+#include "input/internal.h"
 
 #include <gtest/gtest.h>
 
