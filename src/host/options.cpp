@@ -60,6 +60,12 @@ const Option options[] = {
      [](const char* v, Options* o) { return number_into(v, 64, &o->scale) && o->scale > 0; }},
     {"--fullscreen", nullptr, "start in fullscreen",
      [](const char*, Options* o) { return o->fullscreen = true; }},
+    {"--pointer", "relative|direct",
+     "the mouse moves the selection (relative, the default) or picks what it points at",
+     [](const char* v, Options* o) {
+       o->direct_pointer = std::strcmp(v, "direct") == 0;
+       return o->direct_pointer || std::strcmp(v, "relative") == 0;
+     }},
     {"--headless", nullptr, "no window: virtual time, input from a script",
      [](const char*, Options* o) { return o->headless = true; }},
     {"--script", "FILE", "headless: the keys, mouse, waits and snapshots to run",
@@ -175,6 +181,7 @@ bool parse_options(int argc, char** argv, Options* caller, std::vector<char*>* r
       return false;
     }
   }
+  o->headless_options.direct_pointer = o->direct_pointer;
   o->config.keyboard_console = o->console.empty() ? !o->headless : o->console == "keyboard";
   if (!o->record.empty() && !o->replay.empty()) {
     *error = "--record and --replay exclude each other";

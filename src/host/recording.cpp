@@ -322,8 +322,8 @@ bool Reader::point_word(const std::string& rest, Record* r) {
   int hi = hex_digit(rest[c2 + 1]), lo = hex_digit(rest[c2 + 2]);
   const uint16_t buttons = uint16_t(hi * 16 + lo);
   if (!signed_of(rest.substr(0, c1), INT16_MIN, INT16_MAX, &x) ||
-      !signed_of(rest.substr(c1 + 1, c2 - c1 - 1), INT16_MIN, INT16_MAX, &y) || hi < 0 ||
-      lo < 0 || (buttons & ~0x1E))
+      !signed_of(rest.substr(c1 + 1, c2 - c1 - 1), INT16_MIN, INT16_MAX, &y) || hi < 0 || lo < 0 ||
+      (buttons & ~0x1E))
     return false;
   pc::MouseEvent e{false, 0, 0, uint16_t(pc::mouse_placed | buttons)};
   e.x = int16_t(x);

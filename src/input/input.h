@@ -28,7 +28,6 @@ int16_t put_key(uint8_t code);  // 0 if the queue is full, else 1
 void read_position(int16_t* x, int16_t* y);
 void rread_position(int16_t* x, int16_t* y);  // and empties both accumulators
 
-
 // The arrow keys' codes, and what the screens that move a selection give the pointer steps.
 constexpr uint8_t key_up = 0x88, key_down = 0x82, key_left = 0x84, key_right = 0x86;
 

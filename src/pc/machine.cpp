@@ -143,9 +143,12 @@ void post_mouse_motion(int16_t dx, int16_t dy) {
   st().mouse_events.push_back({true, dx, dy, 0x01});
 }
 
+uint16_t mouse_button_bit(int button, bool down) {
+  return button == 0 ? (down ? 0x02 : 0x04) : (down ? 0x08 : 0x10);
+}
+
 void post_mouse_button(int button, bool down) {
-  uint16_t mask = button == 0 ? (down ? 0x02 : 0x04) : (down ? 0x08 : 0x10);
-  st().mouse_events.push_back({false, 0, 0, mask});
+  st().mouse_events.push_back({false, 0, 0, mouse_button_bit(button, down)});
 }
 
 void post_mouse_point(int16_t x, int16_t y, uint16_t buttons) {

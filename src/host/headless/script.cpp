@@ -206,6 +206,20 @@ bool Parser::line(int number_, const std::string& raw) {
     c.dx = int16_t(dx);
     c.dy = int16_t(dy);
     script_.commands.push_back(c);
+  } else if (verb == "point" || verb == "tap") {
+    int64_t x, y;
+    if (args.size() != 2 || !number(args[0], INT16_MIN, INT16_MAX, &x) ||
+        !number(args[1], INT16_MIN, INT16_MAX, &y))
+      return fail(verb + ": expected X Y in pixels");
+    Command c(Command::mouse_point, line_);
+    c.dx = int16_t(x);
+    c.dy = int16_t(y);
+    if (verb == "tap") {
+      c.buttons = pc::mouse_button_bit(0, true);
+      script_.commands.push_back(c);
+      c.buttons = pc::mouse_button_bit(0, false);
+    }
+    script_.commands.push_back(c);
   } else if (verb == "snap") {
     if (args.size() != 1) return fail("snap: expected one file name");
     Command c(Command::snap, line_);
@@ -333,6 +347,19 @@ bool Printer::print(std::string* text) {
         out << (c.down ? "press " : "release ") << (c.button ? "right" : "left") << "\n";
         pressed_[c.button] = c.down;
         i++;
+        continue;
+      case Command::mouse_point:
+        if (c.buttons == 0) {
+          out << "point " << c.dx << " " << c.dy << "\n";
+          i++;
+          continue;
+        }
+        if (c.buttons != pc::mouse_button_bit(0, true) || i + 1 >= c_.size() ||
+            c_[i + 1].kind != Command::mouse_point || c_[i + 1].dx != c.dx ||
+            c_[i + 1].dy != c.dy || c_[i + 1].buttons != pc::mouse_button_bit(0, false))
+          return false;
+        out << "tap " << c.dx << " " << c.dy << "\n";
+        i += 2;
         continue;
       case Command::snap:
         if (c.file.empty() || c.file.find_first_of(" \t\n\v\f\r#") != std::string::npos)

@@ -7,6 +7,8 @@
 //   mouse DX DY          motion in mickeys, right and down positive
 //   click left|right     press and release a mouse button
 //   press left|right     release left|right: one half of a click
+//   point X Y            direct pointing: the pointer moves to pixel (X, Y) of the mode
+//   tap X Y              direct pointing: press and release the left button at (X, Y)
 //   snap FILE            the screen as shown now, as an RGB PNG
 //
 // NAME is a letter (upper case: with shift), a digit, any other printable character (typed
@@ -24,13 +26,14 @@
 namespace host {
 
 struct Command {
-  enum Kind { wait, scan_code, mouse_motion, mouse_button, snap };
+  enum Kind { wait, scan_code, mouse_motion, mouse_button, mouse_point, snap };
   Command(Kind k, int at) : kind(k), line(at) {}
   Kind kind;
   int line;                // in the script text, from 1
   uint32_t ticks = 0;      // wait
   uint8_t code = 0;        // scan_code
-  int16_t dx = 0, dy = 0;  // mouse_motion
+  int16_t dx = 0, dy = 0;  // mouse_motion; mouse_point: the place
+  uint16_t buttons = 0;    // mouse_point: the button events there (pc::post_mouse_point)
   int button = 0;          // mouse_button: 0 left, 1 right
   bool down = false;       // mouse_button
   std::string file;        // snap
