@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/pckeys.h"
 #include "pc/pc.h"
 
 namespace host {
@@ -47,18 +48,11 @@ constexpr Named named_keys[] = {
 
 // A character of the US layout: the key of the keyboard BIOS that gives it.
 bool char_key(char c, Key* key) {
-  if (c == ' ') {
-    *key = {0x39, false, false};
-    return true;
-  }
-  for (uint8_t code = 0x02; c && code <= 0x35; ++code) {
-    bool shift = pc::us_layout_char(code, true) == c;
-    if (shift || pc::us_layout_char(code, false) == c) {
-      *key = {code, false, shift};
-      return true;
-    }
-  }
-  return false;
+  PcKey code;
+  bool shift;
+  if (!typing_key(char32_t(uint8_t(c)), &code, &shift)) return false;
+  *key = {uint8_t(code), false, shift};
+  return true;
 }
 
 bool find_key(const std::string& name, Key* key) {
