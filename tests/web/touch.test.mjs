@@ -6,8 +6,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ended, launch, open, pixel, savedRecording, serve, storedFile, table, waitFor,
-         waitPixel } from './lib.mjs';
+import { ended, launch, open, pictureSize, pixel, savedRecording, serve, storedFile, table,
+         waitFor, waitPixel } from './lib.mjs';
 
 const grey = '797979', red = 'A21414';
 const expert = 2, fast = 2;
@@ -139,6 +139,25 @@ describe('the page on a phone', () => {
       assert.equal(replay.status, 0, replay.stderr);
       assert.ok(replay.stdout.includes(`game 1: score ${entry.score}, blocks ${entry.blocks}, seconds ${entry.seconds}, board 0002`),
                 replay.stdout);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe('the page on a phone, with /V', () => {
+  test('types the mode number through the Keyboard control, Backspace and Enter included', async () => {
+    const { context, close } = await launch({ width: 390, height: 844, touch: true });
+    try {
+      const page = await open(context, server.url, '?/V');
+      await waitFor('the text screen', async () => (await pictureSize(page)).join('x') === '640x350');
+      await typeText(page, 'z');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.type('2');
+      await page.tap('#enter');  // the on-screen Enter
+      await waitFor('640 x 480', async () => (await pictureSize(page)).join('x') === '640x480');
+      await waitPixel(page, 180, 60, '007900');  // the title board, in the larger mode
+      assert.deepEqual(page.errors, []);
     } finally {
       await close();
     }
