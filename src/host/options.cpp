@@ -61,7 +61,7 @@ const Option options[] = {
     {"--fullscreen", nullptr, "start in fullscreen",
      [](const char*, Options* o) { return o->fullscreen = true; }},
     {"--pointer", "relative|direct",
-     "the mouse moves the selection (relative, the default) or picks what it points at",
+     "the mouse moves the selection (default) or points at things",
      [](const char* v, Options* o) {
        o->direct_pointer = std::strcmp(v, "direct") == 0;
        return o->direct_pointer || std::strcmp(v, "relative") == 0;
