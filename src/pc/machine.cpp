@@ -152,10 +152,18 @@ void post_mouse_button(int button, bool down) {
 }
 
 void post_mouse_point(int16_t x, int16_t y, uint16_t buttons) {
+  std::deque<MouseEvent>& pending = st().mouse_events;
+  // Moves not yet delivered are one move to the last place: a fast pointer does not fill
+  // the key queue with places it has left.
+  if (!(buttons & 0x1E) && !pending.empty() && pending.back().mask == mouse_placed) {
+    pending.back().x = x;
+    pending.back().y = y;
+    return;
+  }
   MouseEvent e{false, 0, 0, uint16_t(mouse_placed | (buttons & 0x1E))};
   e.x = x;
   e.y = y;
-  st().mouse_events.push_back(e);
+  pending.push_back(e);
 }
 
 bool input_pending() {

@@ -109,7 +109,8 @@ void post_mouse_button(int button, bool down);   // 0 left, 1 right
 uint16_t mouse_button_bit(int button, bool down);
 // Direct pointing: the driver's cursor is placed at (x, y), pixels of the current mode,
 // with the button events of `buttons` (02h/04h left down/up, 08h/10h right) or none (a
-// move). The handler gets them with the event bit mouse_placed.
+// move; moves not yet delivered are one). The handler gets them with the event bit
+// mouse_placed.
 void post_mouse_point(int16_t x, int16_t y, uint16_t buttons = 0);
 bool input_pending();  // posted input not yet delivered
 

@@ -98,8 +98,11 @@ TEST_F(Handlers, PlacedEventsMoveTheCursorThatFunction03hReads) {
   pc::mouse_swap_handler(0x1F | pc::mouse_placed, on_mouse, nullptr, nullptr);
   pc::post_mouse_point(7, 8, pc::mouse_button_bit(1, true));
   pc::post_mouse_motion(3, 0);  // mickeys leave the cursor where it is
+  pc::post_mouse_point(1, 1);
+  pc::post_mouse_point(2, 2);  // moves not yet delivered are one
+  pc::post_mouse_point(7, 8);
   pc::safe_point();
-  EXPECT_EQ(events, "M136:0,0 M1:3,0 ");
+  EXPECT_EQ(events, "M136:0,0 M1:3,0 M128:0,0 ");
   pc::Regs r;
   r.ax = 3;
   pc::dos_get_vector(0x33)(r);
