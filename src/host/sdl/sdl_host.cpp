@@ -128,7 +128,8 @@ bool SdlHost::handle(const SDL_Event& e) {
     case SDL_KEYUP:
       return handle_key(e.key);
     case SDL_MOUSEMOTION:
-      if (options_.direct_pointer) return point(e.motion.x, e.motion.y, 0);
+      // Pointing directly, only a pointer with no button down hovers.
+      if (options_.direct_pointer) return e.motion.state == 0 && point(e.motion.x, e.motion.y, 0);
       if (!captured_) return false;
       motion_x_ += e.motion.xrel;
       motion_y_ += e.motion.yrel;

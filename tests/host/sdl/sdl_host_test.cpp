@@ -381,6 +381,10 @@ TEST_F(SdlHostTest, PointingDirectlyPlacesTheCursorOnThePicturePixel) {
   push_at(SDL_MOUSEMOTION, 10, 20);
   push_at(SDL_MOUSEMOTION, 10, 20);  // the same pixel again: nothing
   push_at(SDL_MOUSEBUTTONDOWN, 160, 100, SDL_BUTTON_LEFT);
+  SDL_Event drag{};
+  drag.type = SDL_MOUSEMOTION;
+  drag.motion.state = SDL_BUTTON_LMASK;  // a move with a button down is no hover
+  SDL_PushEvent(&drag);
   push_at(SDL_MOUSEBUTTONUP, 160, 100, SDL_BUTTON_LEFT);
   push_at(SDL_MOUSEBUTTONDOWN, 319, 199, SDL_BUTTON_RIGHT);
   deliver();
