@@ -6,8 +6,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ended, launch, open, pictureSize, pixel, savedRecording, serve, storedFile, table,
-         waitFor, waitPixel } from './lib.mjs';
+import { ended, launch, open, picture, pictureSize, pixel, savedRecording, serve, storedFile,
+         table, waitFor, waitPixel } from './lib.mjs';
 
 const grey = '797979', red = 'A21414';
 const expert = 2, fast = 2;
@@ -165,7 +165,7 @@ describe('the page on a phone, with /V', () => {
 });
 
 describe('the page with a mouse', () => {
-  test('points: a move highlights the button under it, a click acts at once, the pointer stays free', async () => {
+  test('points: a move highlights the button under it, a click acts at once and turns the piece under it, the pointer stays free', async () => {
     const { context, close } = await launch();
     try {
       await countLocks(context);
@@ -181,6 +181,29 @@ describe('the page with a mouse', () => {
       const [rx, ry] = await at(page, 12, 135);
       await page.mouse.click(rx, ry);  // RECORDS: the table at once
       await waitPixel(page, 20, 100, '000000');
+      // A click leaves the table; on PLAY it starts a game, where each click on a piece
+      // turns exactly that piece: the first also selects it, four turns bring it back.
+      await page.mouse.click(tx, ty);
+      await waitPixel(page, 10, 130, red);
+      const [px, py] = await at(page, 40, 15);
+      await page.mouse.click(px, py);
+      await waitFor('the board', async () => (await pixel(page, 100, 100)) !== grey);
+      const bx = 8 + 14 * 8, by = 9 + 14 * 3;  // block (3, 8), far from the fire
+      const [cx, cy] = await at(page, bx + 5, by + 6);
+      const rest = () => picture(page, 8, 9 + 14 * 5, 224, 14 * 8);  // rows 5 to 12
+      const restBefore = await rest();
+      const block = () => picture(page, bx, by, 14, 14);
+      const unselected = await block();
+      await page.mouse.move(cx, cy);  // the move selects it
+      await waitFor('the piece selected', async () => (await block()) !== unselected);
+      const selected = await block();
+      for (let i = 0; i < 4; i++) {
+        const before = await block();
+        await page.mouse.click(cx, cy);
+        await waitFor(`the piece turned by click ${i + 1}`, async () => (await block()) !== before);
+      }
+      assert.equal(await block(), selected);
+      assert.equal(await rest(), restBefore, 'the rows below it stayed');
       assert.equal(await page.evaluate(() => window.pointerLocks), 0);
       assert.equal(await page.evaluate(() => document.pointerLockElement), null);
       assert.deepEqual(page.errors, []);
