@@ -126,11 +126,11 @@ uint32_t WebHost::time_of_day() {
 
 EM_BOOL WebHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
   auto& host = *static_cast<WebHost*>(self);
-  if (page_typing()) return false;  // the text field's characters come as they are typed
   if (type == EMSCRIPTEN_EVENT_KEYUP) {
-    host.post(host.keyboard_.release(e->code));
+    host.post(host.keyboard_.release(e->code));  // nothing for a key it did not press
     return false;
   }
+  if (page_typing()) return false;  // the text field's characters come as they are typed
   bool enter = std::strcmp(e->code, "Enter") == 0 || std::strcmp(e->code, "NumpadEnter") == 0;
   if (enter && e->altKey) {
     if (!e->repeat) page_toggle_fullscreen();
