@@ -1,6 +1,8 @@
 // The recording reader on any text, made to end in its right checksum so that the fuzzer
 // gets past it: a refused recording says why; one taken replays on a machine of its own to
 // the recorded status or to a departure, nothing else, when it is short enough to replay.
+// Each replay is a program of its own, as a process would be: the host may end it at any
+// safe point, and the next boot starts every layer afresh.
 // The seeds are recordings of this program (their sum lines left out): record them again
 // when the format changes, or the fuzzer only ever meets the refusal.
 #include "host/replay.h"
@@ -9,30 +11,11 @@
 #include <vector>
 
 #include "check.h"
-#include "game/settings.h"
-#include "gfx/gfx.h"
 #include "host/recording.h"
-#include "input/input.h"
-#include "input/internal.h"
 #include "shell/main.h"
-#include "shell/startup.h"
 #include "support/machine.h"
 
 namespace {
-
-// Each replay is a program of its own, as a process would be. The host may end one at any
-// safe point (a departure, or the end that the recording says the host made) with the game
-// memory, the graphics and the input up: the memory goes back while the machine is still
-// there, and the libraries start afresh in the next one, as in a new process.
-int entry(int argc, char** argv) {
-  gfx_init_done = 0;
-  input_init_done = 0;
-  old_timer_vector = nullptr;
-  struct Release {
-    ~Release() { freeall(); }
-  } release;
-  return tavo_main(argc, argv);
-}
 
 // Safe points and timer ticks that the recording asks the replay to go through, within a
 // limit (a recording of a run of days is no damaged one, but takes as long to replay).
@@ -70,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   { test::Machine machine; }  // into a directory of its own, for the files of the replay
   fuzz::clear_here();
   std::vector<host::GameEnd> games;
-  const int status = host::replay(*recording, {}, entry, "tavo", &games);
+  const int status = host::replay(*recording, {}, tavo_main, "tavo", &games);
   FUZZ_CHECK(status == recording->status || status == host::replay_diverged);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "gfx/gfx.h"
 #include "gui/gui.h"
 #include "input/input.h"
+#include "input/keys.h"
 #include "pc/pc.h"
 
 namespace {
@@ -19,6 +20,8 @@ namespace {
 BLOCK* selected;    // the selected block
 int16_t on_button;  // 1: the selection is on the button right of the board
 int16_t hovered;    // what a moving pointer was last over (a thing_at value)
+
+const pc::FreshAtBoot fresh([] { pc::make_fresh(selected, on_button, hovered); });
 
 void select_block(BLOCK* next) {
   rmw_block(selected, unhighlight);

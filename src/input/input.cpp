@@ -1,6 +1,7 @@
 #include "input/input.h"
 
 #include "input/internal.h"
+#include "input/keys.h"
 
 uint8_t input_lmb_press, input_lmb_release;
 uint8_t input_rmb_press, input_rmb_release;
@@ -23,6 +24,19 @@ uint8_t input_queue[input_queue_size];
 uint16_t input_queue_head, input_queue_tail, input_queue_count;
 INPUT_POINT input_points[input_queue_size];
 uint16_t input_taken;
+
+namespace {
+const pc::FreshAtBoot fresh([] {
+  pc::make_fresh(input_lmb_press, input_lmb_release, input_rmb_press, input_rmb_release,
+                 input_up_arrow_code, input_dn_arrow_code, input_lf_arrow_code, input_rt_arrow_code,
+                 input_arrow_dx, input_arrow_dy, input_x_div, input_y_div, input_pos_up_code,
+                 input_pos_dn_code, input_pos_lf_code, input_pos_rt_code, input_mouse_present,
+                 input_init_done, input_old_int15, input_old_mouse_handler, input_old_mouse_mask,
+                 input_shift, input_extended, input_x_pos, input_y_pos, input_queue,
+                 input_queue_head, input_queue_tail, input_queue_count, input_point_code,
+                 input_points, input_taken);
+});
+}  // namespace
 
 // clang-format off
 const uint8_t input_normal_keys[128] = {
@@ -120,7 +134,7 @@ int16_t input_init() {
   input_x_pos = input_y_pos = 0;
   input_shift = input_extended = 0;
   input_queue_head = input_queue_tail = input_queue_count = 0;
-  input_points[input_taken].press = -1;
+  input_points[input_taken].kind = input_no_point;
 
   if (input_init_done) return 1;
 
@@ -167,7 +181,7 @@ void input_shutdown() {
 void input_queue_key(uint8_t code) {
   if (code == 0 || input_queue_count >= input_queue_size) return;
   input_queue[input_queue_tail] = code;
-  input_points[input_queue_tail].press = -1;
+  input_points[input_queue_tail].kind = input_no_point;
   if (++input_queue_tail == input_queue_size) input_queue_tail = 0;
   input_queue_count++;
 }
@@ -209,11 +223,11 @@ int16_t input_init_steps(uint8_t lmb_press, int16_t step) {
 int16_t input_take_point(int16_t* x, int16_t* y) {
   [[maybe_unused]] pc::IrqGuard guard;
   INPUT_POINT& p = input_points[input_taken];
-  const int16_t press = p.press;
+  const int16_t kind = p.kind;
   *x = p.x;
   *y = p.y;
-  p.press = -1;
-  return press;
+  p.kind = input_no_point;
+  return kind == input_press ? 1 : kind == input_move ? 0 : -1;
 }
 
 uint8_t input_as_button(uint8_t code) {
@@ -270,14 +284,14 @@ void input_keyboard_intercept(pc::Regs& r) {
 namespace {
 
 // A press or a move of direct pointing: its code, and the event beside it in the queue.
-void queue_point(int16_t press) {
+void queue_point(int16_t kind) {
   if (input_queue_count >= input_queue_size) return;  // lost, as a key would be
   const uint16_t at = input_queue_tail;
   input_queue_key(input_point_code);
   uint16_t buttons;
   INPUT_POINT& p = input_points[at];
   pc::mouse_position(&buttons, &p.x, &p.y);
-  p.press = press;
+  p.kind = kind;
 }
 
 }  // namespace
@@ -287,9 +301,9 @@ void input_mouse_event(uint16_t mask) {
     [[maybe_unused]] pc::IrqGuard guard;
     // The press stands for the left button; a release or the right button is as ever.
     if (mask & 0x02) {
-      queue_point(1);
+      queue_point(input_press);
     } else if (!(mask & 0x1E)) {
-      queue_point(0);
+      queue_point(input_move);
     }
     if (mask & 0x04) input_queue_key(input_lmb_release);
     if (mask & 0x08) input_queue_key(input_rmb_press);

@@ -28,11 +28,8 @@ int16_t put_key(uint8_t code);  // 0 if the queue is full, else 1
 void read_position(int16_t* x, int16_t* y);
 void rread_position(int16_t* x, int16_t* y);  // and empties both accumulators
 
-// The arrow keys' codes, and what the screens that move a selection give the pointer steps.
-constexpr uint8_t key_up = 0x88, key_down = 0x82, key_left = 0x84, key_right = 0x86;
-
 // input_init, then the settings of a screen that moves a selection: the arrow keys and the
-// mouse's motion give the four step codes, a step is `step` units, the left button gives
+// mouse's motion give the four step codes (input/keys.h), a step is `step` units, the left button gives
 // lmb_press, and direct pointing gives input_point_code.
 int16_t input_init_steps(uint8_t lmb_press, int16_t step);
 

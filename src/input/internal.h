@@ -19,9 +19,10 @@ extern uint8_t input_queue[input_queue_size];
 extern uint16_t input_queue_head, input_queue_tail, input_queue_count;
 
 // The pointing event of each place of the queue that holds a pointing code.
+constexpr int16_t input_no_point = 0, input_move = 1, input_press = 2;
 struct INPUT_POINT {
-  int16_t x, y;   // pixels of the mode
-  int16_t press;  // 1 a press, 0 a move, -1 no pointing event there
+  int16_t x, y;  // pixels of the mode
+  int16_t kind;  // input_no_point, input_move or input_press
 };
 extern INPUT_POINT input_points[input_queue_size];
 extern uint16_t input_taken;  // the place of the code get_key last returned

@@ -9,13 +9,14 @@
 #include "gfx/gfx.h"
 #include "gui/gui.h"
 #include "input/input.h"
+#include "input/keys.h"
 #include "shell/help.h"
 #include "shell/hiscore.h"
 
 constexpr int16_t menu_count = 7;
 
 void draw_menu() {
-  undraw_box(&game_box, 16);
+  undraw_box(&game_box, color_grey);
   for (int16_t i = 0; i < menu_count; i++) draw_button(&menu_buttons[i]);
 }
 
@@ -24,21 +25,22 @@ namespace {
 int16_t menu_index;
 bool menu_highlighted;
 int16_t menu_hovered;  // the button a moving pointer was last over, -1 none
+const pc::FreshAtBoot fresh([] { pc::make_fresh(menu_index, menu_highlighted, menu_hovered); });
 }  // namespace
 
 // One code of the menu: -1 to stay, else main_menu's result.
 static int16_t menu_key(uint8_t code) {
   if (!menu_highlighted) rmw_button(&menu_buttons[menu_index], highlight);
   menu_highlighted = true;
-  if (code == 0x0D || code == 0x20) code = menu_buttons[menu_index].hotkey;
+  if (code == key_enter || code == ' ') code = menu_buttons[menu_index].hotkey;
   switch (code) {
     case 'P':
     case 'p':
-      undraw_box(&game_box, 16);
+      undraw_box(&game_box, color_grey);
       return 1;
     case 'Q':
     case 'q':
-      undraw_box(&game_box, 16);
+      undraw_box(&game_box, color_grey);
       return 0;
     case 'H':
     case 'h':
@@ -124,7 +126,7 @@ int16_t main_menu() {
   display_blocks();
   display_setup(0);
   // A left click is Enter; keys and mouse motion give the four pointer step codes.
-  input_init_steps(0x0D, mouse_speed);
+  input_init_steps(key_enter, mouse_speed);
   draw_menu();
 
   menu_index = 0;
@@ -155,11 +157,11 @@ void get_board() {
     if (code >= '0' && code <= '9') {
       digits[cursor] = static_cast<char>(code);
       if (cursor < 3) cursor++;
-    } else if (code == key_left || code == 0x08) {
+    } else if (code == key_left || code == key_backspace) {
       if (cursor > 0) cursor--;
-    } else if (code == key_right || code == 0x20) {
+    } else if (code == key_right || code == ' ') {
       if (cursor < 3) cursor++;
-    } else if (code == 0x0D) {
+    } else if (code == key_enter) {
       break;
     }
   }
