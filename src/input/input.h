@@ -29,8 +29,8 @@ void read_position(int16_t* x, int16_t* y);
 void rread_position(int16_t* x, int16_t* y);  // and empties both accumulators
 
 // input_init, then the settings of a screen that moves a selection: the arrow keys and the
-// mouse's motion give the four step codes (input/keys.h), a step is `step` units, the left button gives
-// lmb_press, and direct pointing gives input_point_code.
+// mouse's motion give the four step codes (input/keys.h), a step is `step` units, the left
+// button gives lmb_press, and direct pointing gives input_point_code.
 int16_t input_init_steps(uint8_t lmb_press, int16_t step);
 
 // Direct pointing. Each event of it (a move or a press at a place on the screen) queues
