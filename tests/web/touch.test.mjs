@@ -185,6 +185,8 @@ describe('the page with a mouse', () => {
       // turns exactly that piece: the first also selects it, four turns bring it back.
       await page.mouse.click(tx, ty);
       await waitPixel(page, 10, 130, red);
+      // Board 0011, whose piece there shows each of its turns.
+      for (const k of ['b', '0', '0', '1', '1', 'Enter']) await page.keyboard.press(k);
       const [px, py] = await at(page, 40, 15);
       await page.mouse.click(px, py);
       await waitFor('the board', async () => (await pixel(page, 100, 100)) !== grey);
