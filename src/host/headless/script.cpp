@@ -103,7 +103,7 @@ class Parser {
   }
   void button(int b, bool down) {
     Command c(Command::mouse_button, line_);
-    c.button = b;
+    c.button = int8_t(b);
     c.down = down;
     script_.commands.push_back(c);
     if (down)
@@ -213,9 +213,9 @@ bool Parser::line(int number_, const std::string& raw) {
     c.dx = int16_t(x);
     c.dy = int16_t(y);
     if (verb == "tap") {
-      c.buttons = pc::mouse_button_bit(0, true);
+      c.buttons = uint8_t(pc::mouse_button_bit(0, true));
       script_.commands.push_back(c);
-      c.buttons = pc::mouse_button_bit(0, false);
+      c.buttons = uint8_t(pc::mouse_button_bit(0, false));
     }
     script_.commands.push_back(c);
   } else if (verb == "snap") {
@@ -243,6 +243,11 @@ bool parse_script(const std::string& text, Script* script, std::string* error,
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     if (!parser.line(++number, line)) return false;
+    if (parsed.commands.size() > script_max_commands) {
+      *error = "line " + std::to_string(number) + ": more than " +
+               std::to_string(script_max_commands) + " commands";
+      return false;
+    }
   }
   *script = std::move(parsed);
   return true;
