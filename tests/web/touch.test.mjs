@@ -165,7 +165,7 @@ describe('the page on a phone, with /V', () => {
 });
 
 describe('the page with a mouse', () => {
-  test('points: a move highlights the button under it, a click acts at once and turns the piece under it, the pointer stays free', async () => {
+  test('points: a move highlights the button under it, a click acts at once and turns the piece under it; captured mid-game, it is relative again', async () => {
     const { context, close } = await launch();
     try {
       await countLocks(context);
@@ -208,6 +208,14 @@ describe('the page with a mouse', () => {
       assert.equal(await rest(), restBefore, 'the rows below it stayed');
       assert.equal(await page.evaluate(() => window.pointerLocks), 0);
       assert.equal(await page.evaluate(() => document.pointerLockElement), null);
+      // Switched to captured mid-game, the mouse is the game's relative one again: the
+      // click takes the pointer and turns nothing.
+      await page.click('#mouse');
+      const held = await block();
+      await page.mouse.click(cx, cy);
+      await waitFor('the pointer lock', () => page.evaluate(() => document.pointerLockElement?.id === 'screen'));
+      assert.equal(await page.evaluate(() => window.pointerLocks), 1);
+      assert.equal(await block(), held);
       assert.deepEqual(page.errors, []);
     } finally {
       await close();
