@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
   window_options.view = options.view;
   window_options.view_snapshots = options.view_snapshots;
   window_options.pause_when_away = options.pause_when_away;
+  window_options.direct_pointer = options.direct_pointer;
   const host::Settings& kept = settings.settings;
   if (with_settings && options.scale == 0 && kept.window_w > 0) {
     window_options.place = {kept.window_x, kept.window_y, kept.window_w, kept.window_h};

@@ -69,6 +69,16 @@ const Option options[] = {
      "desktop's usable area with the window's frame; a new mode fits it again."},
     {"--fullscreen", nullptr, "start in fullscreen",
      [](const char*, Options* o) { return o->fullscreen = true; }, false, "Start in fullscreen."},
+    {"--pointer", "relative|direct", "the mouse moves the selection (default) or points at things",
+     [](const char* v, Options* o) {
+       o->direct_pointer = std::strcmp(v, "direct") == 0;
+       return o->direct_pointer || std::strcmp(v, "relative") == 0;
+     },
+     false,
+     "How the mouse plays.\nrelative, the default: a click takes the pointer for the game, and "
+     "moving the mouse moves the selection as the arrow keys do.\ndirect: the pointer is never "
+     "taken; it picks what it points at, and a click acts on the piece or button under it at "
+     "once."},
     {"--mode", "WxH", "answer the /V dialogue with the mode of W x H pixels",
      [](const char* v, Options* o) {
        char* end;
@@ -323,6 +333,7 @@ bool parse_options(int argc, char** argv, Options* caller, std::vector<char*>* r
       return false;
     }
   }
+  o->headless_options.direct_pointer = o->direct_pointer;
   // The dialogue's answer is typed on the keyboard, so the console is the keyboard then.
   o->config.keyboard_console =
       o->console.empty() ? !o->headless || o->mode_w > 0 : o->console == "keyboard";

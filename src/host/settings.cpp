@@ -199,6 +199,7 @@ void apply_settings(const Settings& s, const std::vector<char*>& game_args, Opti
   o->view = s.view;
   o->view_snapshots = s.view_snapshots;
   o->pause_when_away = s.pause_when_away;
+  o->direct_pointer = s.pointer == "direct";
   if (!asks_mode(game_args)) {
     o->mode_w = s.mode_w;
     o->mode_h = s.mode_h;

@@ -117,6 +117,7 @@ TEST(Settings, TheCommandLineWinsOverTheFile) {
   s.fullscreen = true;
   s.view = host::View::protanopia;
   s.pause_when_away = false;
+  s.pointer = "direct";
   s.mode_w = 1024;
   s.mode_h = 768;
   struct Case {
@@ -131,6 +132,7 @@ TEST(Settings, TheCommandLineWinsOverTheFile) {
       {{"--mode=640x480"}, host::View::protanopia, false, 640},
       {{"/v"}, host::View::protanopia, false, 0},  // the dialogue asked for again
       {{"/V", "--mode=800x600"}, host::View::protanopia, false, 800},
+      {{"--pointer=relative"}, host::View::protanopia, false, 1024},
   };
   for (const Case& c : cases) {
     std::vector<char*> argv{const_cast<char*>("tavo")};
@@ -143,6 +145,7 @@ TEST(Settings, TheCommandLineWinsOverTheFile) {
     host::apply_settings(s, rest, &o);
     ASSERT_TRUE(host::parse_options(int(argv.size()), argv.data(), &o, &rest, &error));
     EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.direct_pointer, c.args.empty() || std::string(c.args[0]) != "--pointer=relative");
     EXPECT_EQ(o.view, c.view);
     EXPECT_EQ(o.pause_when_away, c.pause);
     EXPECT_EQ(o.mode_w, c.mode_w);

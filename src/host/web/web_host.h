@@ -31,6 +31,7 @@ class WebHost : public pc::Host {
   void delay(unsigned ms) override;
   int console_getch() override;  // from the page's keys
   void ended() override;         // the last picture stays; the page's events stop
+  void post(const ScanCodes& codes);
 
   // A gamepad's control (as the page numbers them: up, down, left, right, south, east,
   // Start, Back) pressed or let go.
@@ -50,7 +51,6 @@ class WebHost : public pc::Host {
   double game_ms() const;
   void check_away();
   bool away() const { return away_since_ms_ >= 0; }
-  void post(const ScanCodes& codes);
   void flush_motion();
   void frame();
   void release(bool keys);
