@@ -21,19 +21,7 @@ namespace {
 // limit (a recording of a run of days is no damaged one, but takes as long to replay).
 bool short_enough(const host::Recording& recording) {
   constexpr uint64_t limit = 100000;
-  uint64_t points = 0, ticks = 0;
-  for (const host::Record& r : recording.records) {
-    if (r.kind == host::Record::idle || r.kind == host::Record::ticks ||
-        r.kind == host::Record::input) {
-      if (r.a > limit || r.b > limit || r.c > limit) return false;
-      points += r.kind == host::Record::ticks  ? r.a * (r.b + 1)
-                : r.kind == host::Record::idle ? r.a
-                                               : 1;
-      ticks += r.kind == host::Record::ticks ? r.a * r.c : r.kind == host::Record::input ? r.a : 0;
-    }
-    if (points > limit || ticks > limit) return false;
-  }
-  return true;
+  return recording.safe_points <= limit && recording.ticks <= limit;
 }
 
 }  // namespace
@@ -49,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!error.empty());
     return 0;
   }
+  const host::ReplayBounds bounds;
+  FUZZ_CHECK(recording->ticks <= bounds.ticks &&
+             recording->safe_points <= bounds.ticks * bounds.safe_points_per_tick);
   if (!short_enough(*recording)) return 0;
   { test::Machine machine; }  // into a directory of its own, for the files of the replay
   fuzz::clear_here();

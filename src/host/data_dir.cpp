@@ -11,15 +11,16 @@ namespace fs = std::filesystem;
 std::string default_data_dir() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/tavo";
+  // A relative HOME would name a folder from wherever the program was started.
   const char* home = std::getenv("HOME");
-  if (home && home[0]) return std::string(home) + "/.local/share/tavo";
+  if (home && home[0] == '/') return std::string(home) + "/.local/share/tavo";
   return "";
 }
 
 bool enter_data_dir(const std::string& dir, std::string* error) {
   std::string path = dir.empty() ? default_data_dir() : dir;
   if (path.empty()) {
-    *error = "no data directory: neither XDG_DATA_HOME nor HOME is set";
+    *error = "no data directory: neither XDG_DATA_HOME nor HOME is set to an absolute path";
     return false;
   }
   std::error_code ec;

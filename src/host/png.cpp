@@ -42,8 +42,9 @@ bool read_png(const std::string& path, Picture* picture, std::string* error) {
   return ok;
 }
 
-bool write_png(const std::string& path, const Picture& picture, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
+bool write_png(const std::string& path, const Picture& picture, std::string* error, bool only_new) {
+  // "x": created here or not at all (never over a file or through a link).
+  FILE* f = std::fopen(path.c_str(), only_new ? "wbx" : "wb");
   if (!f) {
     *error = "cannot create " + path;
     return false;

@@ -5,10 +5,19 @@
 # the retries, so that no key reaches the menu, which empties the key queue. No qualifying entry may be lost,
 # the file stays 1701 bytes and every table stays in falling order. Each copy's run is
 # recorded, refused holds included, and replays to the same end from its recording alone.
+# With TAVO_OTHER set (another build's program, such as the native one beside the node
+# one), every second copy is that program: builds of both kinds keep each other out.
 # Usage: shared_scores.sh SCORE_FILE_TOOL WORK TAVO... (the program's command)
 set -u
 tool=$1 work=$2
 tavo=("${@:3}")
+copy_program() {  # copy_program I: the command of copy I
+  if [ -n "${TAVO_OTHER:-}" ] && [ $(($1 % 2)) -eq 0 ]; then
+    program=("$TAVO_OTHER")
+  else
+    program=("${tavo[@]}")
+  fi
+}
 copies=6
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
@@ -47,7 +56,8 @@ holder=$!
 sleep 0.2
 pids=()
 for i in $(seq 1 $copies); do
-  "${tavo[@]}" --headless --script=copy$i.tavo --record=copy$i.rec > out$i.txt 2> err$i.txt &
+  copy_program "$i"
+  "${program[@]}" --headless --script=copy$i.tavo --record=copy$i.rec > out$i.txt 2> err$i.txt &
   pids+=($!)
 done
 failures=""
@@ -63,7 +73,8 @@ leftover=$(ls | grep '\.lck' || true)
 mkdir -p replay
 for i in $(seq 1 $copies); do
   grep -q "^f open-excl TAVO1316.SCO -1$" copy$i.rec || failures+="copy $i met no refused hold"$'\n'
-  (cd replay && "${tavo[@]}" --headless --replay=../copy$i.rec > out$i.txt 2> err$i.txt < /dev/null)
+  copy_program "$i"
+  (cd replay && "${program[@]}" --headless --replay=../copy$i.rec > out$i.txt 2> err$i.txt < /dev/null)
   rc=$?
   { cat out$i.txt; grep '^game 1: ' replay/out$i.txt; } | cmp -s - replay/out$i.txt ||
     failures+="copy $i replayed to other output: $(cat replay/out$i.txt replay/err$i.txt)"$'\n'

@@ -56,6 +56,8 @@ TEST(DataDir, DefaultFollowsXdgDataHomeThenHome) {
       {"/x/data", nullptr, "/x/data/tavo"},
       {nullptr, nullptr, ""},
       {nullptr, "", ""},
+      {nullptr, "home/zoe", ""},  // relative: from wherever the program started
+      {"relative/data", ".", ""},
   };
   for (const Case& c : cases) {
     set("XDG_DATA_HOME", c.xdg);

@@ -70,18 +70,27 @@ TEST_F(Files, ExclusiveOpenRefusesEveryOtherOpener) {
   test::Machine m;
   int h = pc::dos_create_new("T.SCO");
   ASSERT_GE(h, 0);
-  EXPECT_EQ(pc::dos_create_new("T.SCO"), -1) << "exists already";
-  EXPECT_EQ(entries("."), std::vector<std::string>{"T.SCO"}) << "nothing else left behind";
-  EXPECT_EQ(pc::dos_open_exclusive("T.SCO"), -1) << "second opener, same process";
-  EXPECT_EQ(pc::dos_open_read("T.SCO"), -1);
-  // Another process is refused while the hold lasts, and gets the file once it ends.
+  EXPECT_EQ(pc::dos_create_new("T.SCO"), -1) << "held while it is made";
+  // The name shows only the whole file: until the close there are its lock and its new
+  // contents under another name.
+  EXPECT_EQ(entries("."), (std::vector<std::string>{"T.SCO.lck", "T.SCO.new"}));
+  EXPECT_EQ(pc::dos_write(h, "0123", 4), 4);
   auto other = [] {
     int fd = pc::dos_open_exclusive("T.SCO");
     return fd >= 0 ? 1 : 0;
   };
   EXPECT_EQ(in_child(other), 0);
   ASSERT_TRUE(pc::dos_close(h));
+  EXPECT_EQ(entries("."), std::vector<std::string>{"T.SCO"}) << "nothing else left behind";
+  EXPECT_EQ(pc::dos_create_new("T.SCO"), -1) << "exists now";
+  // Another process is refused while a hold lasts, and gets the file once it ends.
   EXPECT_EQ(in_child(other), 1);
+  h = pc::dos_open_read("T.SCO");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(pc::dos_open_exclusive("T.SCO"), -1) << "second opener, same process";
+  EXPECT_EQ(pc::dos_open_read("T.SCO"), -1) << "every hold is exclusive";
+  EXPECT_EQ(in_child(other), 0);
+  ASSERT_TRUE(pc::dos_close(h));
   h = pc::dos_open_exclusive("T.SCO");
   ASSERT_GE(h, 0);
   EXPECT_EQ(in_child(other), 0);
@@ -98,7 +107,7 @@ TEST_F(Files, PlatformSaysWhyAnOpenFailed) {
     const char* name;
     pf::Open how;
     pf::Error why;
-  } cases[] = {{"W.SCO", pf::Open::create_new, pf::Error::exists},
+  } cases[] = {{"W.SCO", pf::Open::create_new, pf::Error::held},
                {"W.SCO", pf::Open::update, pf::Error::held},
                {"W.SCO", pf::Open::read, pf::Error::held},
                {"W.SCO", pf::Open::create, pf::Error::held},
@@ -110,6 +119,8 @@ TEST_F(Files, PlatformSaysWhyAnOpenFailed) {
   }
   ASSERT_EQ(pf::write(h, "abc", 3), 3);
   ASSERT_TRUE(pf::close(h));
+  EXPECT_EQ(pf::open("W.SCO", pf::Open::create_new), -1);
+  EXPECT_EQ(pf::last_error(), pf::Error::exists);
   h = pf::open("W.SCO", pf::Open::create);
   ASSERT_GE(h, 0);
   char buf[4];

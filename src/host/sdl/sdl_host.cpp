@@ -458,7 +458,7 @@ void SdlHost::save_picture() {
   std::string error;
   if (n > 9999) {
     std::fprintf(stderr, "tavo: no free name for a picture in this directory\n");
-  } else if (!host::write_png(name, picture, &error)) {
+  } else if (!host::write_png(name, picture, &error, true)) {  // a file made meanwhile stays
     std::fprintf(stderr, "tavo: %s\n", error.c_str());
   } else {
     std::fprintf(stderr, "tavo: picture saved as %s\n", name);
