@@ -92,7 +92,11 @@ const Option options[] = {
        o->console = v;
        return o->console == "stdin" || o->console == "keyboard";
      }},
+#ifdef _WIN32
+    {"--data-dir", "DIR", "scores and pictures in DIR (default: %APPDATA%\\tavo)",
+#else
     {"--data-dir", "DIR", "scores and pictures in DIR (default: ~/.local/share/tavo)",
+#endif
      [](const char* v, Options* o) {
        o->data_dir = v ? v : "";
        return !v || *v;

@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "host/paths.h"
 #include "host/png.h"
 #include "host/recording.h"
 #include "host/untrusted.h"
@@ -325,7 +326,7 @@ std::string game_line(int number, const GameEnd& g) {
 
 int run_program(const Options& options, pc::Host* host, Entry entry, int argc, char** argv) {
   if (options.record.empty()) return run_machine(options.config, host, entry, argc, argv);
-  std::ofstream out(options.record, std::ios::binary | std::ios::trunc);
+  std::ofstream out(path_of(options.record), std::ios::binary | std::ios::trunc);
   if (!out) {
     std::fprintf(stderr, "tavo: cannot write the recording %s\n", options.record.c_str());
     return record_uncreated;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/paths.h"
 #include "host/png.h"
 
 namespace host {
@@ -12,13 +13,14 @@ namespace host {
 bool read_untrusted(const std::string& path, const char* what, std::string* text,
                     std::string* error) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  const std::filesystem::path file = path_of(path);
+  if (std::filesystem::is_directory(file, ec)) {
     *error = terminal_text(path) + " is a folder, not a " + what;
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   text->clear();
-  uintmax_t size = std::filesystem::file_size(path, ec);
+  uintmax_t size = std::filesystem::file_size(file, ec);
   if (!ec && size <= untrusted_max_bytes) text->reserve(size_t(size));  // no room doubled
   char chunk[65536];
   while (in && text->size() <= untrusted_max_bytes) {

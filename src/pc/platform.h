@@ -10,6 +10,8 @@
 //                        Atomics.wait;
 //   platform_web.cpp     the web page: files in its storage, holds by the Web Locks API.
 // A variant provides open_held(), close_held() and sleep_ms(); see platform_parts.h.
+// platform_windows.cpp is the whole of it on Windows: holds by lock files that the system
+// removes with their handles, wide file names. File names are UTF-8 everywhere.
 //
 // Every variant makes files appear only whole: a file made by create_new or create takes
 // its name at its close, and only when every write to it succeeded (written under another

@@ -3,7 +3,6 @@
 #include "host/replay.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 
 #include "host/headless/headless.h"
 #include "host/recording.h"
+#include "support/files.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ class Replay : public testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("tavo-replay-" + std::to_string(getpid()));
+    dir_ = test::make_temp_dir("tavo-replay");
     fs::create_directories(dir_ / "replay");
     fs::current_path(dir_);
     std::ofstream("IN.DAT") << "hello";
@@ -250,7 +250,10 @@ TEST_F(Replay, SnapshotsStayInTheDirectoryAndReplaceNoFile) {
   fs::remove(dir_ / "replay" / "s.png");
 
   const fs::path outside = dir_ / "outside.png";
-  for (const std::string& name : {std::string("../outside.png"), outside.string()}) {
+  // Up, absolute, and from the root of the drive (relative on Windows).
+  const fs::path from_root = outside.root_directory() / outside.relative_path();
+  for (const std::string& name :
+       {std::string("../outside.png"), outside.generic_string(), from_root.generic_string()}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(replay(changed(rec, "\ns s.png", "\ns " + name, true)), 7) << err_;
     EXPECT_FALSE(fs::exists(outside));

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "support/files.h"
 
 namespace {
 
@@ -61,18 +61,6 @@ int text_entry(int argc, char** argv) {
 }
 
 struct Run : ::testing::Test {
-  void SetUp() override {
-    char tmpl[] = "/tmp/tavo-run-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    ASSERT_EQ(getcwd(old, sizeof old), old);
-    ASSERT_EQ(chdir(dir.c_str()), 0);  // where snapshots go
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old), 0);
-    std::string cmd = "rm -rf " + dir;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
   // Runs entry on the script; stderr is kept in err.
   int run(const std::string& script, host::Entry entry, std::vector<std::string> args = {}) {
     std::string path = dir + "/test.script";
@@ -90,8 +78,8 @@ struct Run : ::testing::Test {
     err = testing::internal::GetCapturedStderr();
     return status;
   }
-  std::string dir, err;
-  char old[4096];
+  test::TempDir scratch{"tavo-run", true};  // the current directory: where snapshots go
+  std::string dir = scratch.path().string(), err;
 };
 
 struct Rgb {

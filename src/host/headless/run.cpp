@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/exit.h"
+#include "host/paths.h"
 #include "host/replay.h"
 #include "host/untrusted.h"
 
