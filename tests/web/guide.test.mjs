@@ -11,7 +11,7 @@ test('the guide is served beside the page', async () => {
     assert.equal(response.status, 200);
     const text = await response.text();
     assert.match(text, /^\s*8\. SUPER VGA$/m);
-    assert.match(text, /--pointer=relative\|direct/);
+    assert.match(text, /--pointer=direct/);
   } finally {
     await server.close();
   }
