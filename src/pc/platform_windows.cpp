@@ -105,11 +105,22 @@ int number_for(const File& f) {
   return int(files.size() - 1);
 }
 
-// A test hook: the process ends at once, as a kill ends it, at the step that the
-// environment variable TAVO_STOP_AT names.
+// Test hooks: the process ends at once, as a kill ends it, at the step that the
+// environment variable TAVO_STOP_AT names; it waits at the first step that TAVO_PAUSE_AT
+// names, while the file STEP.paused that it makes in the current folder is there (a
+// Windows program cannot stop itself as a signal stops the others).
 void stop_point(const char* step) {
   static const char* at = std::getenv("TAVO_STOP_AT");
+  static const char* pause = std::getenv("TAVO_PAUSE_AT");
   if (at && std::strcmp(at, step) == 0) TerminateProcess(GetCurrentProcess(), 137);
+  if (pause && std::strcmp(pause, step) == 0) {
+    pause = nullptr;  // once
+    std::string marker = std::string(step) + ".paused";
+    HANDLE h = CreateFileA(marker.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    while (GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES) Sleep(20);
+  }
 }
 
 bool held_error(DWORD e) {
