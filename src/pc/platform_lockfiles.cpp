@@ -83,7 +83,7 @@ bool read_text(const std::string& path, std::string* text, time_t* mtime) {
   if (fd < 0) return false;
   struct stat sb;
   bool ok = fstat(fd, &sb) == 0;
-  *mtime = sb.st_mtime;
+  *mtime = ok ? sb.st_mtime : 0;
   text->clear();
   char buf[64];
   ssize_t n;
