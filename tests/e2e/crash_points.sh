@@ -35,6 +35,10 @@ for step in $steps; do
     rm -rf "$step-$start" && mkdir "$step-$start" && cd "$step-$start" || exit 1
     [ $start = new ] || "$tool" make TAVO1316.SCO 208 0.0:KEEP:5:6:7:8 || exit 1
     TAVO_STOP_AT=$step game BEFORE
+    # An update writes the file in place: it passes no step of a new file.
+    if [ $? -eq 0 ] && ! [[ $start = update && $step = new-* ]]; then
+      failures+="$step ($start): the copy was not stopped there"$'\n'
+    fi
     check "killed at $step ($start)" "$([ $start = new ] || echo KEEP)"
     cd ..
   done
