@@ -17,7 +17,7 @@
 // A new file (create_new, create) is written as NAME.new under the lock, synced, and linked
 // (create: renamed) to its name at its close, then the folder is synced: the name never
 // shows a part of a file. What a holder killed on the way leaves (NAME.new, the temporary
-// lock files of gone processes) is removed by the next holder.
+// lock files and lock breakers of gone processes) is removed by the next holder.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -167,11 +167,13 @@ bool broken(const std::string& lock) {
   return true;
 }
 
-// What holders killed on the way left beside name: its new file, and the temporary lock
-// files of gone processes. Only the holder of name's lock calls this.
+// What holders killed on the way left beside name: its new file, the lock breaker of a
+// gone process, and the temporary lock files of gone processes. Only the holder of name's
+// lock calls this.
 void sweep(const std::string& name) {
   std::string base = base_of(name), folder = folder_of(name);
   ::unlink((name + ".new").c_str());
+  remove_stale(name + ".lck.brk");
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   const std::string locks = base + ".lck.", ending = ".new";

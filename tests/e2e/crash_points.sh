@@ -73,6 +73,15 @@ for case in "${leftovers[@]}"; do
   cd ..
 done
 
+# Killed while it removes a dead holder's lock file, under its own .brk.
+rm -rf broken && mkdir broken && cd broken || exit 1
+"$tool" make TAVO1316.SCO 208 0.0:KEEP:5:6:7:8 || exit 1
+printf "$dead\n" > TAVO1316.SCO.lck
+TAVO_STOP_AT=lock-broken game BEFORE
+[ $? -ne 0 ] || failures+="lock-broken: the copy was not stopped there"$'\n'
+check "killed at lock-broken" KEEP
+cd ..
+
 if [ -n "$failures" ]; then
   printf '%s' "$failures"
   exit 1
