@@ -133,8 +133,9 @@ bool stale(const std::string& path, const std::string& text, time_t mtime) {
   size_t digits = text.find_first_not_of("0123456789");
   bool plain = digits != 0 && digits != std::string::npos && text.substr(digits) == "\n";
   bool flocked = digits != 0 && digits != std::string::npos && text.substr(digits) == " flock\n";
-  if ((plain || flocked) && digits < 10)
-    return holder_gone(path, std::strtol(text.c_str(), nullptr, 10), flocked);
+  // Process 0 is none (kill() takes it for the caller's whole group).
+  long pid = (plain || flocked) && digits < 10 ? std::strtol(text.c_str(), nullptr, 10) : 0;
+  if (pid > 0) return holder_gone(path, pid, flocked);
   return std::time(nullptr) - mtime >= damaged_stale_seconds;
 }
 

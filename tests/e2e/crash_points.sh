@@ -54,6 +54,7 @@ leftovers=(
   "TAVO1316.SCO.lck|$dead flock\n|0"
   "TAVO1316.SCO.lck||10"
   "TAVO1316.SCO.lck|garbage|10"
+  "TAVO1316.SCO.lck|0\n|10"
   "TAVO1316.SCO.lck|$dead\n|0;TAVO1316.SCO.lck.brk|$dead\n|0"
   "TAVO1316.SCO.lck|$dead\n|0;TAVO1316.SCO.lck.brk||10"
   "TAVO1316.SCO.new|half a table|0;TAVO1316.SCO.lck.$dead.new|$dead\n|0"
