@@ -79,7 +79,10 @@ rm -rf broken && mkdir broken && cd broken || exit 1
 "$tool" make TAVO1316.SCO 208 0.0:KEEP:5:6:7:8 || exit 1
 printf "$dead\n" > TAVO1316.SCO.lck
 TAVO_STOP_AT=lock-broken game BEFORE
-[ $? -ne 0 ] || failures+="lock-broken: the copy was not stopped there"$'\n'
+# Windows takes a left lock file over as it is (its own go with their handles): it breaks none.
+if [ $? -eq 0 ] && [[ "${tavo[*]}" != *.exe* ]]; then
+  failures+="lock-broken: the copy was not stopped there"$'\n'
+fi
 check "killed at lock-broken" KEEP
 cd ..
 
