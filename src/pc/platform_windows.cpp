@@ -267,6 +267,7 @@ bool close(int file) {
   // What was written is on the disk before the hold ends (or the name is taken).
   bool ok = !f.written || FlushFileBuffers(f.handle);
   ok = CloseHandle(f.handle) && ok;
+  f.short_written = f.short_written || !ok;  // a new file not on the disk takes no name
   ok = finish(f) && ok;
   return noted(ok, !ok);
 }
