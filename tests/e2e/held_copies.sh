@@ -12,10 +12,6 @@ tavo=("${@:3}")
 other=("${tavo[@]}")
 [ -z "${TAVO_OTHER:-}" ] || other=("$TAVO_OTHER")
 source "$(dirname "$0")/game_script.sh"
-if [[ "${tavo[*]}" == *.exe* ]]; then
-  echo "held_copies: skipped: tavo.exe takes no TAVO_PAUSE_AT"
-  exit 77
-fi
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
 game_script FIRST > FIRST.tavo
