@@ -5,6 +5,8 @@
 #   scripts/install-deps.sh web    that, and the web page's browser tests: chromium, and
 #                                  playwright-core from npm
 #   scripts/install-deps.sh fuzz   that, and clang with libFuzzer for the fuzz targets
+#   scripts/install-deps.sh records  that, and a PostgreSQL server for the records server's
+#                                  tests (scripts/test-postgres.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,11 +16,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool
   appstream desktop-file-utils lintian dpkg-dev fakeroot
+  libcpp-httplib-dev libsqlite3-dev libpqxx-dev nlohmann-json3-dev
 )
 web=false
 [ "${1:-}" = web ] && web=true
 case "${1:-}" in wasm | web) packages+=(emscripten nodejs) ;; esac
 [ "${1:-}" = fuzz ] && packages+=(clang-14 libclang-rt-14-dev)
+[ "${1:-}" = records ] && packages+=(postgresql)
 if $web; then
   packages+=(chromium)
   # Debian's node comes without npm; some other builds of node bring their own.

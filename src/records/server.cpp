@@ -1,0 +1,162 @@
+#include "records/server.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <semaphore>
+
+#include "records/page.h"
+
+namespace records {
+
+const char* const speed_words[3] = {"slow", "medium", "fast"};
+const char* const level_words[3] = {"beginner", "normal", "expert"};
+
+namespace {
+
+using nlohmann::json;
+
+int word_index(const char* const (&words)[3], const std::string& word) {
+  for (int i = 0; i < 3; ++i)
+    if (word == words[i]) return i;
+  return -1;
+}
+
+json entry_json(const Stored& s) {
+  const Entry& e = s.entry;
+  return {{"id", s.id},
+          {"name", e.name},
+          {"score", e.score},
+          {"blocks", e.blocks},
+          {"seconds", e.seconds},
+          {"board", e.board},
+          {"cols", e.cols},
+          {"rows", e.rows},
+          {"speed", speed_words[e.speed]},
+          {"level", level_words[e.level]},
+          {"came", s.came}};
+}
+
+// JSON with anything that is not UTF-8 replaced, never thrown on.
+std::string text(const json& j) {
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void reply(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(text(body), "application/json");
+}
+
+void refuse(httplib::Response& res, int status, const std::string& why) {
+  reply(res, status, {{"error", why}});
+}
+
+json entries_json(const std::vector<Stored>& stored) {
+  json list = json::array();
+  for (const Stored& s : stored) list.push_back(entry_json(s));
+  return list;
+}
+
+}  // namespace
+
+std::string entry_fault(const Entry& e) {
+  if (e.name.size() != 10) return "the name is not 10 characters long";
+  for (char c : e.name)
+    if (c < 0x20 || c > 0x7A) return "the name has a character the game does not take";
+  if (e.speed < 0 || e.speed > 2 || e.level < 0 || e.level > 2)
+    return "a speed or level the game does not have";
+  if (e.cols <= 0 || e.rows <= 0 || e.cols > 999 || e.rows > 999)
+    return "a board size out of range";
+  return "";
+}
+
+void install_routes(httplib::Server& server, Store& store, Verifier verify,
+                    const ServerOptions& options) {
+  server.set_payload_max_length(options.max_bytes);
+  server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+  // A request larger than the bound never reaches a handler: 413 with the reason.
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.status == 413 && res.body.empty())
+      refuse(res, 413, "the recording is larger than this server takes");
+  });
+  server.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
+        std::string why = "internal error";
+        try {
+          std::rethrow_exception(e);
+        } catch (const StoreError& error) {
+          why = error.what();
+        } catch (...) {
+        }
+        refuse(res, 503, why);
+      });
+
+  auto checks = std::make_shared<std::counting_semaphore<>>(options.checks);
+  server.Post("/api/records", [&store, verify, checks, options](const httplib::Request& req,
+                                                                httplib::Response& res) {
+    if (req.body.size() > options.max_bytes)
+      return refuse(res, 413, "the recording is larger than this server takes");
+    if (req.body.empty()) return refuse(res, 422, "no recording came");
+    Verdict verdict;
+    {
+      checks->acquire();
+      struct Release {
+        std::counting_semaphore<>* s;
+        ~Release() { s->release(); }
+      } release{checks.get()};
+      verdict = verify(req.body);
+    }
+    if (!verdict.ok) return refuse(res, 422, verdict.error);
+    if (verdict.entries.empty()) return refuse(res, 422, "the recording made no high-score entry");
+    for (const Entry& e : verdict.entries) {
+      std::string fault = entry_fault(e);
+      if (!fault.empty()) return refuse(res, 422, fault);
+    }
+    bool created = false;
+    std::vector<Stored> stored = store.add(req.body, verdict.entries, &created);
+    reply(res, created ? 201 : 200, entries_json(stored));
+  });
+
+  server.Get(R"(/api/tables/(\d{1,3})x(\d{1,3})/([a-z]+)/([a-z]+))",
+             [&store, options](const httplib::Request& req, httplib::Response& res) {
+               Table t{std::stoi(req.matches[1]), std::stoi(req.matches[2]),
+                       word_index(speed_words, req.matches[3]),
+                       word_index(level_words, req.matches[4])};
+               if (t.speed < 0) return refuse(res, 404, "speeds are slow, medium and fast");
+               if (t.level < 0) return refuse(res, 404, "levels are beginner, normal and expert");
+               reply(res, 200, entries_json(store.table(t, options.table_limit)));
+             });
+
+  server.Get("/api/tables", [&store](const httplib::Request&, httplib::Response& res) {
+    json list = json::array();
+    for (const Table& t : store.tables())
+      list.push_back({{"cols", t.cols},
+                      {"rows", t.rows},
+                      {"speed", speed_words[t.speed]},
+                      {"level", level_words[t.level]},
+                      {"entries", t.entries}});
+    reply(res, 200, list);
+  });
+
+  server.Get(
+      R"(/api/records/(\d{1,18}))", [&store](const httplib::Request& req, httplib::Response& res) {
+        auto recording = store.recording(std::stoll(req.matches[1]));
+        if (!recording) return refuse(res, 404, "no such entry");
+        res.set_header("Content-Disposition",
+                       "attachment; filename=\"tavo-" + std::string(req.matches[1]) + ".rec\"");
+        res.set_header("Access-Control-Allow-Origin", "*");
+        res.set_content(*recording, "text/plain; charset=us-ascii");
+      });
+
+  server.Get("/", [options](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Security-Policy",
+                   "default-src 'self'; script-src 'self' 'unsafe-inline'; "
+                   "style-src 'self' 'unsafe-inline'");
+    res.set_content(leaderboard_page(!options.page.empty()), "text/html; charset=utf-8");
+  });
+  if (!options.page.empty())
+    server.Get("/tavo.html", [options](const httplib::Request&, httplib::Response& res) {
+      res.set_content(options.page, "text/html; charset=utf-8");
+    });
+}
+
+}  // namespace records
