@@ -8,30 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/game.h"
 #include "check.h"
-#include "game/settings.h"
-#include "gfx/gfx.h"
 #include "host/recording.h"
-#include "input/input.h"
-#include "shell/main.h"
-#include "shell/startup.h"
 #include "support/machine.h"
 
 namespace {
-
-// Each replay is a program of its own, as a process would be. The host may end one at any
-// safe point (a departure, or the end that the recording says the host made) with the game
-// memory, the graphics and the input up: the memory goes back while the machine is still
-// there, and the libraries start afresh in the next one, as in a new process.
-int entry(int argc, char** argv) {
-  gfx_init_done = 0;
-  input_init_done = 0;
-  old_timer_vector = nullptr;
-  struct Release {
-    ~Release() { freeall(); }
-  } release;
-  return tavo_main(argc, argv);
-}
 
 // Safe points and timer ticks that the recording asks the replay to go through, within a
 // limit (a recording of a run of days is no damaged one, but takes as long to replay).
@@ -69,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   { test::Machine machine; }  // into a directory of its own, for the files of the replay
   fuzz::clear_here();
   std::vector<host::GameEnd> games;
-  const int status = host::replay(*recording, {}, entry, "tavo", &games);
+  const int status = host::replay(*recording, {}, game_entry, "tavo", &games);
   FUZZ_CHECK(status == recording->status || status == host::replay_diverged);
   return 0;
 }

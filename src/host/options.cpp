@@ -96,6 +96,11 @@ const Option options[] = {
        o->replay = v;
        return *v != 0;
      }},
+    {"--verify", "FILE", "replay the recording FILE headless: its games and high scores",
+     [](const char* v, Options* o) {
+       o->verify = v;
+       return *v != 0;
+     }},
     {"--replay-speed", "N", "a replay in the window at N times its pace; 0 at once",
      [](const char* v, Options* o) { return number_into(v, 64, &o->replay_speed); }},
     {"--card", "svga|novesa|gran64k|winaonly|novga", "the display adapter (default svga)",
@@ -142,7 +147,8 @@ std::string usage() {
        "  /M1 ... /M5         mouse speed, slow to fast (default /M3)\n"
        "\nHigh scores live in the current directory (the data directory with --data-dir),\n"
        "one file per board size: TAVOrrcc.SCO for boards of rr rows and cc columns\n"
-       "(TAVO1316.SCO for 320 x 200).\n";
+       "(TAVO1316.SCO for 320 x 200). Beside them, each entry's recording: the run up to the\n"
+       "entry, TAVOrrcc-SPEED-LEVEL-HASH.rec, which --verify checks.\n";
   return u;
 }
 
@@ -176,8 +182,8 @@ bool parse_options(int argc, char** argv, Options* caller, std::vector<char*>* r
     }
   }
   o->config.keyboard_console = o->console.empty() ? !o->headless : o->console == "keyboard";
-  if (!o->record.empty() && !o->replay.empty()) {
-    *error = "--record and --replay exclude each other";
+  if (int(!o->record.empty()) + int(!o->replay.empty()) + int(!o->verify.empty()) > 1) {
+    *error = "--record, --replay and --verify exclude each other";
     return false;
   }
   *caller = std::move(parsed);

@@ -12,17 +12,9 @@
 
 #include "host/png.h"
 
-#ifndef TAVO_VERSION
-#define TAVO_VERSION "unknown"
-#endif
-
 namespace host {
 
 Journaled* Journaled::active = nullptr;
-
-const char* program_version() {
-  return TAVO_VERSION;
-}
 
 void Hash::add(const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -241,7 +233,8 @@ bool Reader::read() {
   std::string magic = std::string(recording_magic) + " ";
   if (lines_.empty() || lines_[0].compare(0, magic.size(), magic) != 0)
     return fail("not a recording: it does not begin with '" + magic + "1'");
-  if (lines_[0] != magic + std::to_string(recording_version))
+  bool first_format = lines_[0] == magic + "1";
+  if (!first_format && lines_[0] != magic + std::to_string(recording_version))
     return fail("the recording is of format version " + lines_[0].substr(magic.size()) +
                 "; this program replays version " + std::to_string(recording_version));
   if (lines_.size() < 3 || lines_.back().compare(0, 4, "sum ") != 0 ||
@@ -254,9 +247,18 @@ bool Reader::read() {
 
   next_ = 1;
   std::vector<std::string> w;
-  if (!header("program", &w) || w.size() != 1) return damaged("expected 'program VERSION'");
-  if (w[0] != program_version())
-    return fail("the recording was made by tavo " + w[0] + "; this is tavo " + program_version());
+  // The first format named the program instead: 3.0, which plays by rules version 1.
+  uint64_t rules = 1;
+  if (first_format) {
+    if (!header("program", &w) || w.size() != 1) return damaged("expected 'program VERSION'");
+    if (w[0] != "3.0")
+      return fail("the recording was made by tavo " + w[0] + "; this program replays tavo 3.0's");
+  } else if (!header("rules", &w) || w.size() != 1 || !unsigned_of(w[0], UINT32_MAX, &rules)) {
+    return damaged("expected 'rules VERSION'");
+  }
+  if (rules != uint64_t(rules_version))
+    return fail("the recording needs the game's rules version " + std::to_string(rules) +
+                "; this program plays by version " + std::to_string(rules_version));
   uint64_t hash, n;
   pc::Card card;
   if (!header("card", &w) || w.size() != 2 || !hash_word(w[1], &hash))
@@ -444,8 +446,9 @@ namespace {
 
 class Recorder final : public Journaled {
  public:
-  Recorder(pc::Host* inner, std::ostream& out, const pc::Config& config, int argc, char** argv)
-      : inner_(inner), out_(out), config_(config), args_(argv + 1, argv + argc) {}
+  Recorder(pc::Host* inner, std::ostream& out, const pc::Config& config, int argc, char** argv,
+           EntryKeeper keeper)
+      : inner_(inner), out_(out), config_(config), args_(argv + 1, argv + argc), keeper_(keeper) {}
 
   uint64_t ticks() override { return inner_->ticks(); }
   uint32_t time_of_day() override {
@@ -485,6 +488,7 @@ class Recorder final : public Journaled {
   int end(int status) override;
   void game_end(const GameEnd& g) override;
   void snapshot(const std::string& file) override { line("s " + escape(file)); }
+  void entry(const EntryMade& e, const std::vector<EntryMade>& table) override;
 
  private:
   template <typename Call>
@@ -503,16 +507,25 @@ class Recorder final : public Journaled {
     std::string l = s + "\n";
     sum_.add(l.data(), l.size());
     out_ << l;
+    if (!keeper_ || !kept_whole_) return;
+    kept_whole_ = text_.size() + l.size() <= recording_max_bytes;
+    if (kept_whole_) {
+      text_ += l;
+    } else {
+      std::string().swap(text_);  // too long to replay: no entry's recording is kept
+    }
   }
   // A record other than a plain safe point: the runs of those before it go first.
   void line(const std::string& s) {
     flush_runs();
     emit(s);
   }
+  std::string cells_line() const {
+    return "r " + std::to_string(cells_) + " " + std::to_string(cell_idle_) + " " +
+           std::to_string(cell_ticks_);
+  }
   void flush_cells() {
-    if (cells_)
-      emit("r " + std::to_string(cells_) + " " + std::to_string(cell_idle_) + " " +
-           std::to_string(cell_ticks_));
+    if (cells_) emit(cells_line());
     cells_ = 0;
   }
   void flush_runs() {
@@ -525,6 +538,9 @@ class Recorder final : public Journaled {
   std::ostream& out_;
   pc::Config config_;
   std::vector<std::string> args_;
+  EntryKeeper keeper_;
+  std::string text_;  // what was written, for the keeper
+  bool kept_whole_ = true;
   bool in_host_ = false;
   uint64_t due_ = 0;  // ticks due at the last safe point
   // Safe points not yet written: cells_ times cell_idle_ that deliver nothing and one with
@@ -595,7 +611,7 @@ void Recorder::begin() {
   pc::set_journal(this);
   active = this;
   std::ostringstream h;
-  h << recording_magic << ' ' << recording_version << "\nprogram " << program_version() << "\ncard "
+  h << recording_magic << ' ' << recording_version << "\nrules " << rules_version << "\ncard "
     << card_name(config_.card) << ' ' << hex64(card_hash(config_.card)) << "\ndos "
     << unsigned(config_.dos_major) << '.' << (config_.dos_minor < 10 ? "0" : "")
     << unsigned(config_.dos_minor) << "\nmouse " << config_.mouse << "\nkbd-intercept "
@@ -609,6 +625,18 @@ void Recorder::game_end(const GameEnd& g) {
   line("g " + std::to_string(g.result) + " " + std::to_string(g.score) + " " +
        std::to_string(g.blocks) + " " + std::to_string(g.seconds) + " " + std::to_string(g.board) +
        " " + std::to_string(g.level) + " " + std::to_string(g.speed) + " " + hex64(screen_hash()));
+}
+
+// The recording so far, ended here: a replay of it stops at this entry, with status 0.
+void Recorder::entry(const EntryMade& e, const std::vector<EntryMade>& table) {
+  if (!keeper_ || !kept_whole_) return;
+  std::string tail;
+  if (cells_) tail += cells_line() + "\n";
+  if (idle_) tail += "p " + std::to_string(idle_) + "\n";
+  tail += "end 0 " + hex64(screen_hash()) + " " + hex64(stdout_.value()) + "\n";
+  Hash sum = sum_;
+  sum.add(tail.data(), tail.size());
+  keeper_(e, table, text_ + tail + "sum " + hex64(sum.value()) + "\n");
 }
 
 int Recorder::end(int status) {
@@ -627,8 +655,8 @@ int Recorder::end(int status) {
 }  // namespace
 
 int record_run(const pc::Config& config, pc::Host* host, std::ostream& out, Entry entry, int argc,
-               char** argv) {
-  Recorder recorder(host, out, config, argc, argv);
+               char** argv, EntryKeeper keeper) {
+  Recorder recorder(host, out, config, argc, argv, keeper);
   return run_machine(config, &recorder, entry, argc, argv, &recorder);
 }
 
@@ -638,6 +666,10 @@ void note_game_end(const GameEnd& game) {
 
 void note_snapshot(const std::string& file) {
   if (Journaled::active) Journaled::active->snapshot(file);
+}
+
+void note_entry(const EntryMade& entry, const std::vector<EntryMade>& table) {
+  if (Journaled::active) Journaled::active->entry(entry, table);
 }
 
 }  // namespace host

@@ -41,8 +41,14 @@ std::string describe(const Record* r) {
 
 class Player final : public Journaled {
  public:
-  Player(const Recording& rec, const ReplayOptions& options, std::vector<GameEnd>* games)
-      : rec_(rec), view_(options.view), speed_(options.speed), games_(games) {}
+  Player(const Recording& rec, const ReplayOptions& options, std::vector<GameEnd>* games,
+         std::vector<EntryMade>* entries)
+      : rec_(rec),
+        view_(options.view),
+        speed_(options.speed),
+        departure_(options.departure),
+        games_(games),
+        entries_(entries) {}
 
   uint64_t ticks() override { return due_; }
   uint32_t time_of_day() override {
@@ -61,11 +67,12 @@ class Player final : public Journaled {
     stdout_.add(s, n);
     if (view_) {
       view_->write_stdout(s, n);
-    } else {
+    } else if (!departure_) {
       Host::write_stdout(s, n);
     }
   }
   void write_console(const char* s, size_t n) override {
+    if (departure_) return;
     if (view_) {
       view_->write_console(s, n);
     } else {
@@ -91,6 +98,7 @@ class Player final : public Journaled {
   int end(int status) override;
   void game_end(const GameEnd& g) override;
   void snapshot(const std::string&) override {}
+  void entry(const EntryMade& e, const std::vector<EntryMade>& table) override;
 
  private:
   const Record* peek() const { return pos_ < rec_.records.size() ? &rec_.records[pos_] : nullptr; }
@@ -98,11 +106,14 @@ class Player final : public Journaled {
   // line: of the record in question; 0 for the next one.
   void report(const std::string& what, int line = 0) const {
     if (line == 0) line = peek() ? peek()->line : rec_.end_line;
-    std::fprintf(stderr,
-                 "tavo: the replay departs from the recording at safe point %llu (tick %llu, line "
-                 "%d of the recording): %s\n",
-                 static_cast<unsigned long long>(safe_points_),
-                 static_cast<unsigned long long>(due_), line, what.c_str());
+    std::string text = "the replay departs from the recording at safe point " +
+                       std::to_string(safe_points_) + " (tick " + std::to_string(due_) + ", line " +
+                       std::to_string(line) + " of the recording): " + what;
+    if (departure_) {
+      *departure_ = text;
+    } else {
+      std::fprintf(stderr, "tavo: %s\n", text.c_str());
+    }
   }
   [[noreturn]] void diverge(const std::string& what, int line = 0) {
     report(what, line);
@@ -134,7 +145,9 @@ class Player final : public Journaled {
   const Recording& rec_;
   pc::Host* view_;
   int speed_;
+  std::string* departure_;
   std::vector<GameEnd>* games_;
+  std::vector<EntryMade>* entries_;
   size_t pos_ = 0;
   uint64_t safe_points_ = 0, due_ = 0;
   // The run of safe points under way: idle_ that deliver nothing, then (tick_pending_) one
@@ -173,6 +186,7 @@ void Player::snap(const std::string& name) {
   bool below = !name.empty() && path.is_relative() && !path.has_root_name();
   for (const fs::path& part : path) below = below && part != "..";
   std::error_code ec;
+  if (departure_) return;
   if (!below) {
     std::fprintf(stderr, "tavo: snap: %s: not a name in this directory; not taken\n", name.c_str());
   } else if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
@@ -280,6 +294,12 @@ void Player::game_end(const GameEnd& g) {
   games_->push_back(g);
 }
 
+// A recording that ends with this entry is the recording of the run up to it.
+void Player::entry(const EntryMade& e, const std::vector<EntryMade>&) {
+  if (entries_) entries_->push_back(e);
+  if (!in_run() && !peek()) throw pc::Exit{rec_.status};
+}
+
 int Player::end(int status) {
   pc::set_journal(nullptr);
   active = nullptr;
@@ -305,14 +325,36 @@ int Player::end(int status) {
 }  // namespace
 
 int replay(const Recording& recording, const ReplayOptions& options, Entry entry, const char* argv0,
-           std::vector<GameEnd>* games) {
+           std::vector<GameEnd>* games, std::vector<EntryMade>* entries) {
   std::vector<std::string> args = recording.args;
   args.insert(args.begin(), argv0);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  Player player(recording, options, games);
+  Player player(recording, options, games, entries);
   return run_machine(recording.config, &player, entry, int(args.size()), argv.data(), &player);
+}
+
+const char* speed_word(int16_t speed) {
+  static const char* const words[] = {"slow", "medium", "fast"};
+  return speed >= 0 && speed < 3 ? words[speed] : "?";
+}
+
+const char* level_word(int16_t level) {
+  static const char* const words[] = {"beginner", "normal", "expert"};
+  return level >= 0 && level < 3 ? words[level] : "?";
+}
+
+std::string entry_line(int number, const EntryMade& e) {
+  std::string name = e.name;
+  for (char& c : name)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  char buf[160];
+  std::snprintf(buf, sizeof buf,
+                "entry %d: \"%.10s\", score %ld, blocks %d, seconds %d, board %04d, %dx%d %s %s",
+                number, name.c_str(), long(e.score), e.blocks, e.seconds, e.board, e.cols, e.rows,
+                speed_word(e.speed), level_word(e.level));
+  return buf;
 }
 
 std::string game_line(int number, const GameEnd& g) {
@@ -338,24 +380,32 @@ int run_program(const Options& options, pc::Host* host, Entry entry, int argc, c
   return status;
 }
 
-int replay_file(const Options& options, pc::Host* view, Entry entry, const char* argv0) {
-  std::ifstream in(options.replay, std::ios::binary);
-  std::string text;
+bool read_recording_file(const std::string& path, std::string* text, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
   char chunk[65536];
-  while (in && text.size() <= recording_max_bytes) {
+  text->clear();
+  while (in && text->size() <= recording_max_bytes) {
     in.read(chunk, sizeof chunk);
-    text.append(chunk, size_t(in.gcount()));
+    text->append(chunk, size_t(in.gcount()));
   }
-  if (in.bad() || (!in.eof() && text.size() <= recording_max_bytes)) {
-    std::fprintf(stderr, "tavo: cannot read the recording %s\n", options.replay.c_str());
+  if (in.bad() || (!in.eof() && text->size() <= recording_max_bytes)) {
+    *error = "cannot read the recording " + path;
+    return false;
+  }
+  if (text->size() > recording_max_bytes) {
+    *error = path + ": not a recording: it is larger than " +
+             std::to_string(recording_max_bytes >> 20) + " MB";
+    return false;
+  }
+  return true;
+}
+
+int replay_file(const Options& options, pc::Host* view, Entry entry, const char* argv0) {
+  std::string text, error;
+  if (!read_recording_file(options.replay, &text, &error)) {
+    std::fprintf(stderr, "tavo: %s\n", error.c_str());
     return replay_refused;
   }
-  if (text.size() > recording_max_bytes) {
-    std::fprintf(stderr, "tavo: %s: not a recording: it is larger than %zu MB\n",
-                 options.replay.c_str(), recording_max_bytes >> 20);
-    return replay_refused;
-  }
-  std::string error;
   RecordingPtr rec = read_recording(text, &error);
   if (!rec) {
     std::fprintf(stderr, "tavo: %s: %s\n", options.replay.c_str(), error.c_str());

@@ -30,14 +30,36 @@ struct GameEnd {
   int32_t score;
   int16_t blocks, seconds, board, level, speed;
 };
+// One high-score entry that a game made, as the shell wrote it to its table.
+struct EntryMade {
+  std::string name;  // the 10 characters stored, trailing spaces and all
+  int32_t score;
+  int16_t blocks, seconds, board;
+  int16_t cols, rows;    // the board's size: the score file it went to
+  int16_t speed, level;  // the game's values: 0 to 2 each, the table it went to
+};
+// The game's words for a speed and a level, in lower case ("slow", "beginner"); "?" for a
+// value the game does not have.
+const char* speed_word(int16_t speed);
+const char* level_word(int16_t level);
+
 // Pass a game's end, and a snapshot that a host took, to the recording in progress (a
 // replay checks the game and takes the snapshots itself).
 void note_game_end(const GameEnd& game);
 void note_snapshot(const std::string& file);
+// Pass a high-score entry, with the nine entries of its table as they are now (best
+// first), to the recording in progress: the recorder hands the recording of the run up
+// to the entry to its keeper, a replay stops where its recording ends with the entry.
+void note_entry(const EntryMade& entry, const std::vector<EntryMade>& table);
+
+// Where a recorder hands each entry's recording (a whole recording ending at the entry).
+using EntryKeeper = void (*)(const EntryMade& entry, const std::vector<EntryMade>& table,
+                             const std::string& recording);
 
 // Runs entry on host as run_machine does, writing the recording of the run to out.
+// With a keeper, each high-score entry's recording goes to it.
 int record_run(const pc::Config& config, pc::Host* host, std::ostream& out, Entry entry, int argc,
-               char** argv);
+               char** argv, EntryKeeper keeper = nullptr);
 
 // The largest recording that a replay reads: many hours of play (a game takes tens of KB).
 constexpr size_t recording_max_bytes = size_t(16) << 20;
@@ -50,18 +72,28 @@ struct RecordingDeleter {
 using RecordingPtr = std::unique_ptr<Recording, RecordingDeleter>;
 // Null with the reason in *error when the text is no recording this program can replay.
 RecordingPtr read_recording(const std::string& text, std::string* error);
+// The text of the file at path, or false with *error naming it and why (unreadable, larger
+// than recording_max_bytes).
+bool read_recording_file(const std::string& path, std::string* text, std::string* error);
 
 struct ReplayOptions {
   pc::Host* view = nullptr;  // shows the run (its input is ignored); null: none, at once
   int speed = 1;             // with a view: times the recorded pace; 0 as fast as it goes
+  // Quiet: the run's output goes nowhere, no snapshot is taken, and where the run departs
+  // from the recording is said in *departure instead of on stderr.
+  std::string* departure = nullptr;
 };
 // Replays the run on a machine set up as recorded. Returns the recorded run's status, or
-// replay_diverged with the moment named on stderr. *games: each game of the run.
+// replay_diverged with the moment named on stderr. *games: each game of the run; *entries
+// (when not null) each high-score entry it made.
 int replay(const Recording& recording, const ReplayOptions& options, Entry entry, const char* argv0,
-           std::vector<GameEnd>* games);
+           std::vector<GameEnd>* games, std::vector<EntryMade>* entries = nullptr);
 
 // One line for a game: "game N: score S, blocks B, seconds T, board NNNN".
 std::string game_line(int number, const GameEnd& game);
+// One line for an entry: 'entry N: "NAME      ", score S, blocks B, seconds T, board NNNN,
+// 16x13 slow beginner'.
+std::string entry_line(int number, const EntryMade& entry);
 
 // What the app calls: the run of options (on host), recorded when options.record is set.
 int run_program(const Options& options, pc::Host* host, Entry entry, int argc, char** argv);

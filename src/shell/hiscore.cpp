@@ -14,6 +14,7 @@
 #include "shell/startup.h"
 
 uint8_t score_buffer[score_file_size];
+void (*hiscore_entry_hook)(const HISCORE& entry, const uint8_t* table) = nullptr;
 
 uint8_t* hiscore_entry(uint8_t* image, int16_t level, int16_t speed, int16_t rank) {
   return image + (level * 3 + speed) * hiscore_table_size + rank * hiscore_entry_size;
@@ -171,6 +172,7 @@ void update_hi_scores() {
     score_file_error("\nERROR: Could not write high score file\n");
   }
   pc::dos_close(handle);
+  if (hiscore_entry_hook) hiscore_entry_hook(e, table);
   display_high_scores();
 }
 

@@ -1,0 +1,49 @@
+// The game's hooks, passed to the host.
+#include "app/game.h"
+
+#include <vector>
+
+#include "game/board.h"
+#include "game/clock.h"
+#include "game/settings.h"
+#include "gfx/gfx.h"
+#include "host/replay.h"
+#include "input/input.h"
+#include "shell/hiscore.h"
+#include "shell/main.h"
+#include "shell/startup.h"
+
+namespace {
+
+void game_ended(int32_t result) {
+  host::note_game_end({result, score, blocks, game_seconds, board, level, speed});
+}
+
+host::EntryMade entry_made(const HISCORE& e) {
+  return {std::string(e.name, 10), e.score,         e.blocks, e.seconds, e.board,
+          game_board.cols,         game_board.rows, speed,    level};
+}
+
+void entry_written(const HISCORE& entry, const uint8_t* table) {
+  std::vector<host::EntryMade> entries;
+  for (int r = 0; r < hiscore_entries; ++r)
+    entries.push_back(entry_made(read_hiscore(table + r * hiscore_entry_size)));
+  host::note_entry(entry_made(entry), entries);
+}
+
+}  // namespace
+
+int game_entry(int argc, char** argv) {
+  // Each run starts afresh, as in a new process, also after one that the host ended in the
+  // middle (a replay that departs, or stops at an entry) with the game memory, the
+  // graphics and the input up: the memory goes back while the machine is still there.
+  gfx_init_done = 0;
+  input_init_done = 0;
+  old_timer_vector = nullptr;
+  struct Release {
+    ~Release() { freeall(); }
+  } release;
+  game_end_hook = game_ended;
+  hiscore_entry_hook = entry_written;
+  return tavo_main(argc, argv);
+}
