@@ -1,23 +1,23 @@
 #include "records/server.h"
 
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <semaphore>
 
+#include "host/replay.h"
 #include "records/page.h"
 
 namespace records {
-
-const char* const speed_words[3] = {"slow", "medium", "fast"};
-const char* const level_words[3] = {"beginner", "normal", "expert"};
 
 namespace {
 
 using nlohmann::json;
 
-int word_index(const char* const (&words)[3], const std::string& word) {
-  for (int i = 0; i < 3; ++i)
-    if (word == words[i]) return i;
+// The value of a speed or level from its word; -1 for none.
+int value_of(const char* (*word)(int16_t), const std::string& text) {
+  for (int16_t i = 0; i < 3; ++i)
+    if (text == word(i)) return i;
   return -1;
 }
 
@@ -31,8 +31,8 @@ json entry_json(const Stored& s) {
           {"board", e.board},
           {"cols", e.cols},
           {"rows", e.rows},
-          {"speed", speed_words[e.speed]},
-          {"level", level_words[e.level]},
+          {"speed", host::speed_word(int16_t(e.speed))},
+          {"level", host::level_word(int16_t(e.level))},
           {"came", s.came}};
 }
 
@@ -91,36 +91,51 @@ void install_routes(httplib::Server& server, Store& store, Verifier verify,
       });
 
   auto checks = std::make_shared<std::counting_semaphore<>>(options.checks);
-  server.Post("/api/records", [&store, verify, checks, options](const httplib::Request& req,
-                                                                httplib::Response& res) {
-    if (req.body.size() > options.max_bytes)
-      return refuse(res, 413, "the recording is larger than this server takes");
-    if (req.body.empty()) return refuse(res, 422, "no recording came");
-    Verdict verdict;
-    {
-      checks->acquire();
-      struct Release {
-        std::counting_semaphore<>* s;
-        ~Release() { s->release(); }
-      } release{checks.get()};
-      verdict = verify(req.body);
-    }
-    if (!verdict.ok) return refuse(res, 422, verdict.error);
-    if (verdict.entries.empty()) return refuse(res, 422, "the recording made no high-score entry");
-    for (const Entry& e : verdict.entries) {
-      std::string fault = entry_fault(e);
-      if (!fault.empty()) return refuse(res, 422, fault);
-    }
-    bool created = false;
-    std::vector<Stored> stored = store.add(req.body, verdict.entries, &created);
-    reply(res, created ? 201 : 200, entries_json(stored));
-  });
+  // The body is read here whatever its type says (a form's type would have the library
+  // parse it as a form, with a bound of its own).
+  server.Post("/api/records",
+              [&store, verify, checks, options](const httplib::Request& req, httplib::Response& res,
+                                                const httplib::ContentReader& content) {
+                const char* too_large = "the recording is larger than this server takes";
+                if (std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) >
+                    options.max_bytes)
+                  return refuse(res, 413, too_large);
+                std::string body;
+                bool large = false;
+                bool whole = content([&](const char* data, size_t n) {
+                  large = large || body.size() + n > options.max_bytes;
+                  if (!large) body.append(data, n);
+                  return !large;
+                });
+                if (large) return refuse(res, 413, too_large);
+                if (!whole) return refuse(res, 400, "the recording did not come whole");
+                if (body.empty()) return refuse(res, 422, "no recording came");
+                Verdict verdict;
+                {
+                  checks->acquire();
+                  struct Release {
+                    std::counting_semaphore<>* s;
+                    ~Release() { s->release(); }
+                  } release{checks.get()};
+                  verdict = verify(body);
+                }
+                if (!verdict.ok) return refuse(res, 422, verdict.error);
+                if (verdict.entries.empty())
+                  return refuse(res, 422, "the recording made no high-score entry");
+                for (const Entry& e : verdict.entries) {
+                  std::string fault = entry_fault(e);
+                  if (!fault.empty()) return refuse(res, 422, fault);
+                }
+                bool created = false;
+                std::vector<Stored> stored = store.add(body, verdict.entries, &created);
+                reply(res, created ? 201 : 200, entries_json(stored));
+              });
 
   server.Get(R"(/api/tables/(\d{1,3})x(\d{1,3})/([a-z]+)/([a-z]+))",
              [&store, options](const httplib::Request& req, httplib::Response& res) {
                Table t{std::stoi(req.matches[1]), std::stoi(req.matches[2]),
-                       word_index(speed_words, req.matches[3]),
-                       word_index(level_words, req.matches[4])};
+                       value_of(host::speed_word, req.matches[3]),
+                       value_of(host::level_word, req.matches[4])};
                if (t.speed < 0) return refuse(res, 404, "speeds are slow, medium and fast");
                if (t.level < 0) return refuse(res, 404, "levels are beginner, normal and expert");
                reply(res, 200, entries_json(store.table(t, options.table_limit)));
@@ -131,8 +146,8 @@ void install_routes(httplib::Server& server, Store& store, Verifier verify,
     for (const Table& t : store.tables())
       list.push_back({{"cols", t.cols},
                       {"rows", t.rows},
-                      {"speed", speed_words[t.speed]},
-                      {"level", level_words[t.level]},
+                      {"speed", host::speed_word(int16_t(t.speed))},
+                      {"level", host::level_word(int16_t(t.level))},
                       {"entries", t.entries}});
     reply(res, 200, list);
   });

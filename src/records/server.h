@@ -28,10 +28,6 @@ struct ServerOptions {
   std::string page;                    // the web build's page (tavo.html), served if set
 };
 
-// The game's words for speeds and levels, lower case, as in the tables' addresses.
-extern const char* const speed_words[3];
-extern const char* const level_words[3];
-
 // Why an entry cannot be listed (empty: it can): a name that is not the game's own, a
 // speed or level the game has not.
 std::string entry_fault(const Entry& entry);

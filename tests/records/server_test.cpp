@@ -150,7 +150,11 @@ TEST_P(ServerTest, RefusesWhatDoesNotVerifyWithAReasonAndStoresNothing) {
 
 TEST_P(ServerTest, KeepsEveryAcknowledgedEntryWhenKilledDuringABurst) {
   std::vector<std::string> recordings;
-  for (int i = 0; i < 24; ++i) recordings.push_back(game_recording("P" + std::to_string(i), 42));
+  for (int i = 0; i < 24; ++i) {
+    std::string name = "P";  // not "P" + ...: a false alarm of GCC 12's -Wrestrict
+    name += std::to_string(i);
+    recordings.push_back(game_recording(name, 42));
+  }
 
   std::map<int64_t, std::string> acknowledged;  // entry id: its recording
   std::mutex lock;

@@ -101,7 +101,8 @@ std::string game_recording(const std::string& name, int board) {
            << "\nkey enter p\nwait 6000\nkey m\nwait 2\ntype " << name
            << "\nkey enter\nwait 2\nkey enter\nwait 2\nkey q\n";
   script.close();
-  std::string command = "cd '" + dir + "' && '" TAVO_PROGRAM
+  std::string command = "cd '" + dir +
+                        "' && '" TAVO_PROGRAM
                         "' --headless --script=game.tavo --record=game.rec </dev/null >/dev/null";
   if (std::system(command.c_str()) != 0) ADD_FAILURE() << "the game did not run: " << command;
   std::ifstream in(dir + "/game.rec", std::ios::binary);
@@ -115,8 +116,7 @@ std::string with_checksum(std::string recording) {
   size_t sum = recording.rfind("\nsum ");
   if (sum == std::string::npos) return recording;
   recording.resize(sum + 1);
-  return recording + "sum " + host::hex64(host::hash_of(recording.data(), recording.size())) +
-         "\n";
+  return recording + "sum " + host::hex64(host::hash_of(recording.data(), recording.size())) + "\n";
 }
 
 ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> args) {

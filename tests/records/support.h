@@ -39,7 +39,7 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
   int port() const { return port_; }  // 0: it did not start
-  void kill_hard();                  // SIGKILL, and waits for it
+  void kill_hard();                   // SIGKILL, and waits for it
   std::string output() const { return output_; }
 
  private:

@@ -10,11 +10,14 @@ namespace host {
 
 namespace {
 
-const std::regex url_form(R"((https?://[A-Za-z0-9.\-]+(:\d{1,5})?|https?://\[[0-9A-Fa-f:.]+\](:\d{1,5})?)(/[^\s?#]*)?)");
+const std::regex url_form(
+    R"((https?://[A-Za-z0-9.\-]+(:\d{1,5})?|https?://\[[0-9A-Fa-f:.]+\](:\d{1,5})?)(/[^\s?#]*)?)");
 
 }  // namespace
 
-bool records_server_url(const std::string& url) { return std::regex_match(url, url_form); }
+bool records_server_url(const std::string& url) {
+  return std::regex_match(url, url_form);
+}
 
 RecordsSender::RecordsSender(std::string url) : url_(std::move(url)) {
   thread_ = std::thread([this] { run(); });
