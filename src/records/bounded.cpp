@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 namespace records {
@@ -69,6 +70,7 @@ void write_all(int fd, const std::string& text) {
 Outcome run_bounded(const std::function<std::string()>& work, const Bounds& bounds) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return {false, "no pipe for the check"};
+  std::fflush(nullptr);  // else the child's exit could write the parent's buffers again
   pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);

@@ -88,18 +88,21 @@ std::unique_ptr<Store> test_store(const std::string& kind) {
 
 namespace records {
 
-std::string game_recording(const std::string& name, int board) {
+std::string game_recording(const std::string& name, int board, int moves) {
   std::string dir = temp_path("game");
   std::filesystem::create_directories(dir);
   char number[8];
   std::snprintf(number, sizeof number, "%04d", board);
   std::ofstream script(dir + "/game.tavo");
-  if (board < 0)
+  if (board < 0) {
     script << "key x\nwait 2\nkey q\n";
-  else
-    script << "key x\nwait 2\nkey b\ntype " << number
-           << "\nkey enter p\nwait 6000\nkey m\nwait 2\ntype " << name
+  } else {
+    script << "key x\nwait 2\nkey b\ntype " << number << "\nkey enter p\n";
+    for (int i = 0; i < moves; ++i)
+      script << "wait 9\nkey " << (i % 7 ? "right" : "down") << " space\n";
+    script << "wait 20000\nkey m\nwait 2\ntype " << name
            << "\nkey enter\nwait 2\nkey enter\nwait 2\nkey q\n";
+  }
   script.close();
   std::string command = "cd '" + dir +
                         "' && '" TAVO_PROGRAM

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "records/store.h"
 
@@ -26,7 +27,8 @@ namespace records {
 
 // The recording of one game on board (at the 320 x 200 mode, slow, beginner) that ends with
 // an entry under name, played by the real program headless; board -1: a run of no game.
-std::string game_recording(const std::string& name, int board);
+// moves: pieces turned during the game.
+std::string game_recording(const std::string& name, int board, int moves = 0);
 
 // The recording with its checksum made right again after a change.
 std::string with_checksum(std::string recording);
