@@ -24,11 +24,11 @@ host::EntryMade entry_made(const HISCORE& e) {
           game_board.cols,         game_board.rows, speed,    level};
 }
 
-void entry_written(const HISCORE& entry, const uint8_t* table) {
-  std::vector<host::EntryMade> entries;
+void entry_written(const HISCORE& entry, const HISCORE& dropped, const uint8_t* table) {
+  host::EntryNote note{entry_made(entry), entry_made(dropped), {}};
   for (int r = 0; r < hiscore_entries; ++r)
-    entries.push_back(entry_made(read_hiscore(table + r * hiscore_entry_size)));
-  host::note_entry(entry_made(entry), entries);
+    note.table.push_back(entry_made(read_hiscore(table + r * hiscore_entry_size)));
+  host::note_entry(note);
 }
 
 }  // namespace

@@ -488,7 +488,7 @@ class Recorder final : public Journaled {
   int end(int status) override;
   void game_end(const GameEnd& g) override;
   void snapshot(const std::string& file) override { line("s " + escape(file)); }
-  void entry(const EntryMade& e, const std::vector<EntryMade>& table) override;
+  void entry(const EntryNote& note) override;
 
  private:
   template <typename Call>
@@ -628,7 +628,7 @@ void Recorder::game_end(const GameEnd& g) {
 }
 
 // The recording so far, ended here: a replay of it stops at this entry, with status 0.
-void Recorder::entry(const EntryMade& e, const std::vector<EntryMade>& table) {
+void Recorder::entry(const EntryNote& note) {
   if (!keeper_ || !kept_whole_) return;
   std::string tail;
   if (cells_) tail += cells_line() + "\n";
@@ -636,7 +636,7 @@ void Recorder::entry(const EntryMade& e, const std::vector<EntryMade>& table) {
   tail += "end 0 " + hex64(screen_hash()) + " " + hex64(stdout_.value()) + "\n";
   Hash sum = sum_;
   sum.add(tail.data(), tail.size());
-  keeper_(e, table, text_ + tail + "sum " + hex64(sum.value()) + "\n");
+  keeper_(note, text_ + tail + "sum " + hex64(sum.value()) + "\n");
 }
 
 int Recorder::end(int status) {
@@ -668,8 +668,8 @@ void note_snapshot(const std::string& file) {
   if (Journaled::active) Journaled::active->snapshot(file);
 }
 
-void note_entry(const EntryMade& entry, const std::vector<EntryMade>& table) {
-  if (Journaled::active) Journaled::active->entry(entry, table);
+void note_entry(const EntryNote& note) {
+  if (Journaled::active) Journaled::active->entry(note);
 }
 
 }  // namespace host

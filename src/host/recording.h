@@ -79,7 +79,7 @@ class Journaled : public pc::Host, public pc::Journal, public Session {
   static Journaled* active;  // the one of the run in progress
   virtual void game_end(const GameEnd& game) = 0;
   virtual void snapshot(const std::string& file) = 0;
-  virtual void entry(const EntryMade& entry, const std::vector<EntryMade>& table) = 0;
+  virtual void entry(const EntryNote& note) = 0;
 };
 
 struct Recording {

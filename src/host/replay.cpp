@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "host/kept.h"
 #include "host/png.h"
 #include "host/recording.h"
 
@@ -98,7 +99,7 @@ class Player final : public Journaled {
   int end(int status) override;
   void game_end(const GameEnd& g) override;
   void snapshot(const std::string&) override {}
-  void entry(const EntryMade& e, const std::vector<EntryMade>& table) override;
+  void entry(const EntryNote& note) override;
 
  private:
   const Record* peek() const { return pos_ < rec_.records.size() ? &rec_.records[pos_] : nullptr; }
@@ -295,8 +296,8 @@ void Player::game_end(const GameEnd& g) {
 }
 
 // A recording that ends with this entry is the recording of the run up to it.
-void Player::entry(const EntryMade& e, const std::vector<EntryMade>&) {
-  if (entries_) entries_->push_back(e);
+void Player::entry(const EntryNote& note) {
+  if (entries_) entries_->push_back(note.entry);
   if (!in_run() && !peek()) throw pc::Exit{rec_.status};
 }
 
@@ -364,14 +365,30 @@ std::string game_line(int number, const GameEnd& g) {
   return buf;
 }
 
+namespace {
+
+// Takes what is written and keeps nothing.
+class Discard final : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c == EOF ? 0 : c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+}  // namespace
+
+// Every run is recorded, so that each high-score entry keeps its recording.
 int run_program(const Options& options, pc::Host* host, Entry entry, int argc, char** argv) {
-  if (options.record.empty()) return run_machine(options.config, host, entry, argc, argv);
+  if (options.record.empty()) {
+    Discard discard;
+    std::ostream out(&discard);
+    return record_run(options.config, host, out, entry, argc, argv, keep_in_files);
+  }
   std::ofstream out(options.record, std::ios::binary | std::ios::trunc);
   if (!out) {
     std::fprintf(stderr, "tavo: cannot write the recording %s\n", options.record.c_str());
     return 73;
   }
-  int status = record_run(options.config, host, out, entry, argc, argv);
+  int status = record_run(options.config, host, out, entry, argc, argv, keep_in_files);
   out.close();  // what the last write left to the system may fail only now
   if (!out && status != record_unwritten) {
     std::fputs("tavo: the recording could not be written\n", stderr);

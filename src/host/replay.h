@@ -33,10 +33,10 @@ struct GameEnd {
 // One high-score entry that a game made, as the shell wrote it to its table.
 struct EntryMade {
   std::string name;  // the 10 characters stored, trailing spaces and all
-  int32_t score;
-  int16_t blocks, seconds, board;
-  int16_t cols, rows;    // the board's size: the score file it went to
-  int16_t speed, level;  // the game's values: 0 to 2 each, the table it went to
+  int32_t score = 0;
+  int16_t blocks = 0, seconds = 0, board = 0;
+  int16_t cols = 0, rows = 0;    // the board's size: the score file it went to
+  int16_t speed = 0, level = 0;  // the game's values: 0 to 2 each, the table it went to
 };
 // The game's words for a speed and a level, in lower case ("slow", "beginner"); "?" for a
 // value the game does not have.
@@ -47,14 +47,19 @@ const char* level_word(int16_t level);
 // replay checks the game and takes the snapshots itself).
 void note_game_end(const GameEnd& game);
 void note_snapshot(const std::string& file);
-// Pass a high-score entry, with the nine entries of its table as they are now (best
-// first), to the recording in progress: the recorder hands the recording of the run up
-// to the entry to its keeper, a replay stops where its recording ends with the entry.
-void note_entry(const EntryMade& entry, const std::vector<EntryMade>& table);
+// An entry as it went into its table.
+struct EntryNote {
+  EntryMade entry;
+  EntryMade dropped;             // the old rank 9, which fell off the table
+  std::vector<EntryMade> table;  // the nine entries now, best first
+};
+// Pass a high-score entry to the recording in progress: the recorder hands the recording
+// of the run up to the entry to its keeper, a replay stops where its recording ends with
+// the entry.
+void note_entry(const EntryNote& note);
 
 // Where a recorder hands each entry's recording (a whole recording ending at the entry).
-using EntryKeeper = void (*)(const EntryMade& entry, const std::vector<EntryMade>& table,
-                             const std::string& recording);
+using EntryKeeper = void (*)(const EntryNote& note, const std::string& recording);
 
 // Runs entry on host as run_machine does, writing the recording of the run to out.
 // With a keeper, each high-score entry's recording goes to it.

@@ -14,7 +14,8 @@
 #include "shell/startup.h"
 
 uint8_t score_buffer[score_file_size];
-void (*hiscore_entry_hook)(const HISCORE& entry, const uint8_t* table) = nullptr;
+void (*hiscore_entry_hook)(const HISCORE& entry, const HISCORE& dropped,
+                           const uint8_t* table) = nullptr;
 
 uint8_t* hiscore_entry(uint8_t* image, int16_t level, int16_t speed, int16_t rank) {
   return image + (level * 3 + speed) * hiscore_table_size + rank * hiscore_entry_size;
@@ -163,6 +164,7 @@ void update_hi_scores() {
   // Read again under the exclusive hold: another copy may have written meanwhile.
   handle = open_score_file();
   read_score_file(handle);
+  HISCORE dropped = read_hiscore(table + (hiscore_entries - 1) * hiscore_entry_size);
   if (!insert_hiscore(table, e)) {
     pc::dos_close(handle);
     return;
@@ -172,7 +174,7 @@ void update_hi_scores() {
     score_file_error("\nERROR: Could not write high score file\n");
   }
   pc::dos_close(handle);
-  if (hiscore_entry_hook) hiscore_entry_hook(e, table);
+  if (hiscore_entry_hook) hiscore_entry_hook(e, dropped, table);
   display_high_scores();
 }
 

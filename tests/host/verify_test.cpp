@@ -9,29 +9,31 @@
 #include <vector>
 
 #include "host/headless/headless.h"
+#include "host/kept.h"
 #include "host/recording.h"
 
 namespace {
 
 const host::EntryMade anna{"ANNA      ", 500, 3, 40, 42, 16, 13, 2, 1};
 const host::EntryMade bob{"BOB       ", 400, 7, 50, 43, 16, 13, 2, 1};
+const host::EntryMade nobody{"..........", 0, 208, 0, 0, 16, 13, 2, 1};
 
 // Draws, makes two entries between safe points that take time, and ends with status 5.
 int two_entries(int, char**) {
   pc::bios_set_mode(0x13);
   pc::real_ptr(0xA000, 0)[10] = 3;
   for (int i = 0; i < 3; ++i) pc::halt();
-  host::note_entry(anna, {anna});
+  host::note_entry({anna, nobody, {anna}});
   pc::real_ptr(0xA000, 0)[11] = 4;
   pc::dos_write("between\n");
   pc::halt();
-  host::note_entry(bob, {anna, bob});
+  host::note_entry({bob, nobody, {anna, bob}});
   pc::halt();
   return 5;
 }
 
 std::vector<std::string> kept;
-void keep(const host::EntryMade&, const std::vector<host::EntryMade>&, const std::string& text) {
+void keep(const host::EntryNote&, const std::string& text) {
   kept.push_back(text);
 }
 
@@ -124,6 +126,21 @@ TEST(Verify, SpeedsAndLevelsHaveTheGamesWords) {
   EXPECT_EQ(host::entry_line(2, bob),
             "entry 2: \"BOB       \", score 400, blocks 7, seconds 50, board 0043, 16x13 fast "
             "normal");
+}
+
+// A kept recording is named after its table and what the entry holds; the one of an entry
+// that fell off goes, unless an equal entry is still in the table and shares it.
+TEST(Kept, TheDroppedEntrysRecordingGoesUnlessAnEqualOneStays) {
+  const std::string name = host::kept_name(anna);
+  EXPECT_EQ(name.substr(0, 21), "TAVO1316-fast-normal-");
+  EXPECT_EQ(name.size(), 21 + 16 + 4u) << name;
+  host::EntryMade renamed = anna, other_table = anna;
+  renamed.name = "ANNE      ";
+  other_table.speed = 0;
+  EXPECT_NE(host::kept_name(renamed), name);
+  EXPECT_NE(host::kept_name(other_table), name);
+  EXPECT_EQ(host::kept_stale({bob, anna, {bob, nobody}}), name);
+  EXPECT_EQ(host::kept_stale({bob, anna, {anna, bob}}), "") << "an equal entry stays";
 }
 
 }  // namespace

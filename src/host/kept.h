@@ -1,0 +1,24 @@
+// The recordings of the high-score entries, kept beside the score files: one file for each
+// entry, the recording of the run up to it, named after the entry; it goes when the entry
+// falls off its table.
+#pragma once
+
+#include <string>
+
+#include "host/replay.h"
+
+namespace host {
+
+// "TAVOrrcc-SPEED-LEVEL-HASH.rec": the entry's score file, its table and a hash of what it
+// holds (name, score, blocks, seconds, board). Equal entries share their recording.
+std::string kept_name(const EntryMade& entry);
+// The recording that note's entry put out of date: the dropped entry's, or empty when an
+// equal entry is still in the table.
+std::string kept_stale(const EntryNote& note);
+
+// An EntryKeeper for the files of the current directory: each file appears whole (written
+// under a temporary name, synced, renamed). A failure is told on stderr and the game goes
+// on.
+void keep_in_files(const EntryNote& note, const std::string& recording);
+
+}  // namespace host
