@@ -67,6 +67,9 @@ void keep_in_files(const EntryNote& note, const std::string& recording) {
   std::string stale = kept_stale(note);
   if (!stale.empty() && ::unlink(stale.c_str()) != 0 && errno != ENOENT)
     std::fprintf(stderr, "tavo: %s: %s\n", stale.c_str(), std::strerror(errno));
+  if (entry_recording_hook) entry_recording_hook(recording);
 }
+
+void (*entry_recording_hook)(const std::string& recording) = nullptr;
 
 }  // namespace host

@@ -21,4 +21,7 @@ std::string kept_stale(const EntryNote& note);
 // on.
 void keep_in_files(const EntryNote& note, const std::string& recording);
 
+// Where each entry's recording goes besides, when set: a records server (--records-server).
+extern void (*entry_recording_hook)(const std::string& recording);
+
 }  // namespace host

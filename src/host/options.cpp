@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 
 namespace host {
 
@@ -28,6 +29,13 @@ bool number_into(const char* s, unsigned long long max, T* out) {
 }
 
 // "3.30" gives 3 and 30; one digit after the point counts as tens: "3.3" is 3.30.
+// "http://HOST[:PORT][/PATH]" or "https://...": a records server's address.
+bool records_server_url(const std::string& url) {
+  static const std::regex form(
+      R"(https?://([A-Za-z0-9.\-]+|\[[0-9A-Fa-f:.]+\])(:\d{1,5})?(/[^\s?#]*)?)");
+  return std::regex_match(url, form);
+}
+
 bool dos_version(const char* s, uint8_t* major, uint8_t* minor) {
   const char* dot = std::strchr(s, '.');
   if (!dot) return false;
@@ -123,6 +131,11 @@ const Option options[] = {
      [](const char*, Options* o) {
        o->config.kbd_intercept = false;
        return true;
+     }},
+    {"--records-server", "URL", "send each new high score's recording to the server at URL",
+     [](const char* v, Options* o) {
+       o->records_server = v;
+       return records_server_url(o->records_server);
      }},
     {"--fail-alloc", "N", "the N-th memory allocation fails (for tests)",
      [](const char* v, Options* o) { return number_into(v, 1u << 30, &o->config.fail_alloc); }},

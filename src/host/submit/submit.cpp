@@ -4,20 +4,8 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 namespace host {
-
-namespace {
-
-const std::regex url_form(
-    R"((https?://[A-Za-z0-9.\-]+(:\d{1,5})?|https?://\[[0-9A-Fa-f:.]+\](:\d{1,5})?)(/[^\s?#]*)?)");
-
-}  // namespace
-
-bool records_server_url(const std::string& url) {
-  return std::regex_match(url, url_form);
-}
 
 RecordsSender::RecordsSender(std::string url) : url_(std::move(url)) {
   thread_ = std::thread([this] { run(); });
@@ -51,11 +39,11 @@ std::vector<std::string> RecordsSender::answers() {
 }
 
 void RecordsSender::run() {
-  std::smatch m;
-  std::regex_match(url_, m, url_form);
-  std::string prefix = m[4].matched ? m[4].str() : "";
+  // "http://host:port" and the path of the server's root under it.
+  size_t path = url_.find('/', url_.find("://") + 3);
+  std::string prefix = path == std::string::npos ? "" : url_.substr(path);
   while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-  httplib::Client client(m[1].str());
+  httplib::Client client(url_.substr(0, path));
   client.set_connection_timeout(3, 0);
   client.set_read_timeout(10, 0);
   client.set_write_timeout(10, 0);
@@ -64,7 +52,7 @@ void RecordsSender::run() {
     {
       std::unique_lock<std::mutex> hold(lock_);
       changed_.wait(hold, [this] { return ending_ || !queue_.empty(); });
-      if (ending_) return;
+      if (queue_.empty()) return;
       recording = std::move(queue_.front());
       queue_.pop_front();
       busy_ = true;

@@ -12,14 +12,12 @@
 
 namespace host {
 
-// "http://HOST[:PORT][/PREFIX]" or "https://...": false when url is none of these.
-bool records_server_url(const std::string& url);
-
 class RecordsSender {
  public:
+  // url: "http://HOST[:PORT][/PATH]" or "https://...", as --records-server checks it.
   explicit RecordsSender(std::string url);
-  // Lets the recording being sent finish (seconds at most) and drops the rest: each one
-  // stays beside its entry in the data directory.
+  // Sends what is still queued: each at once when the server is down, in seconds at most
+  // when it does not answer.
   ~RecordsSender();
   RecordsSender(const RecordsSender&) = delete;
   RecordsSender& operator=(const RecordsSender&) = delete;
