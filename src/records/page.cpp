@@ -55,6 +55,23 @@ function link(td, text, href, download) {
   if (download) a.download = "";
   td.appendChild(a);
   td.appendChild(document.createTextNode(" "));
+  return a;
+}
+// The game's page plays a recording that it finds in this tab's session storage.
+async function watch(recording) {
+  const res = await fetch(recording);
+  if (!res.ok) {
+    status.textContent = "The recording cannot be read (" + res.status + ").";
+    return;
+  }
+  const text = new TextDecoder("latin1").decode(await res.arrayBuffer());
+  try {
+    sessionStorage.setItem("tavo-watch", JSON.stringify({ text, speed: 1 }));
+  } catch {
+    status.textContent = "That recording is too large for the page to watch.";
+    return;
+  }
+  location.href = "tavo.html";
 }
 async function showTable(name) {
   body.replaceChildren();
@@ -77,7 +94,12 @@ async function showTable(name) {
     cell(row, e.came);
     const links = cell(row, "");
     const recording = "api/records/" + encodeURIComponent(e.id);
-    if (withGame) link(links, "watch", "tavo.html#watch=" + encodeURIComponent(recording));
+    if (withGame) {
+      link(links, "watch", "tavo.html").addEventListener("click", (event) => {
+        event.preventDefault();
+        watch(recording);
+      });
+    }
     link(links, "recording", recording, true);
     body.appendChild(row);
   });

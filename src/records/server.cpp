@@ -72,7 +72,16 @@ std::string entry_fault(const Entry& e) {
 void install_routes(httplib::Server& server, Store& store, Verifier verify,
                     const ServerOptions& options) {
   server.set_payload_max_length(options.max_bytes);
+  // Any page may use the interface: the game's page sends its entries from wherever it is.
   server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+  server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.path.rfind("/api/", 0) == 0) res.set_header("Access-Control-Allow-Origin", "*");
+  });
+  server.Options(R"(/api/.*)", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 204;
+    res.set_header("Access-Control-Allow-Methods", "GET, POST");
+    res.set_header("Access-Control-Allow-Headers", "Content-Type");
+  });
   // A request larger than the bound never reaches a handler: 413 with the reason.
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.status == 413 && res.body.empty())
