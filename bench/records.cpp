@@ -48,7 +48,7 @@ BENCHMARK(BM_BoundedNothing)->Unit(benchmark::kMillisecond)->UseRealTime();
 void submissions(benchmark::State& state, const char* kind) {
   std::string db = records::fresh_db(kind);
   if (db.empty()) return state.SkipWithError(records::skip_reason(kind).c_str());
-  constexpr int clients = 8, each = 8;
+  constexpr int clients = 8, each = 16;
   static std::vector<std::string> recordings;
   for (int i = int(recordings.size()); i < clients * each; ++i)
     recordings.push_back(records::game_recording(std::to_string(i), 42, 120));
@@ -71,10 +71,15 @@ void submissions(benchmark::State& state, const char* kind) {
   if (refused) state.SkipWithError("submissions were refused");
   state.SetItemsProcessed(state.iterations() * clients * each);
 }
-BENCHMARK_CAPTURE(submissions, sqlite, "sqlite")->Unit(benchmark::kMillisecond)->UseRealTime();
+// One pass each: every submission is new, so each is verified and written.
+BENCHMARK_CAPTURE(submissions, sqlite, "sqlite")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(submissions, postgresql, "postgresql")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

@@ -5,39 +5,11 @@
 #include <mutex>
 #include <pqxx/pqxx>
 
+#include "records/sql.h"
 #include "records/store.h"
 
 namespace records {
 namespace {
-
-const char* const schema = R"(
-CREATE TABLE IF NOT EXISTS recordings (
-  id BIGSERIAL PRIMARY KEY,
-  key BIGINT NOT NULL,
-  body BYTEA NOT NULL,
-  came TEXT NOT NULL
-);
-CREATE INDEX IF NOT EXISTS recordings_key ON recordings (key);
-CREATE TABLE IF NOT EXISTS entries (
-  id BIGSERIAL PRIMARY KEY,
-  recording BIGINT NOT NULL REFERENCES recordings (id),
-  name TEXT NOT NULL,
-  score INTEGER NOT NULL,
-  blocks SMALLINT NOT NULL,
-  seconds SMALLINT NOT NULL,
-  board SMALLINT NOT NULL,
-  cols INTEGER NOT NULL,
-  rows INTEGER NOT NULL,
-  speed INTEGER NOT NULL,
-  level INTEGER NOT NULL
-);
-CREATE INDEX IF NOT EXISTS entries_table ON entries (cols, rows, speed, level, score DESC, id);
-CREATE INDEX IF NOT EXISTS entries_recording ON entries (recording);
-)";
-
-const char* const entry_columns =
-    "e.id, e.name, e.score, e.blocks, e.seconds, e.board, e.cols, e.rows, e.speed, e.level, "
-    "r.came FROM entries e JOIN recordings r ON r.id = e.recording";
 
 Stored stored(const pqxx::row& row) {
   Stored s;
@@ -96,7 +68,7 @@ class PostgresStore : public Store {
     for (int i = 0; i < connections; ++i) idle_.push_back(std::make_unique<pqxx::connection>(uri));
     pqxx::work w(*idle_[0]);
     w.exec("SELECT pg_advisory_xact_lock(0)");  // one server makes the schema at a time
-    w.exec(schema);
+    w.exec(schema("BIGSERIAL", "BYTEA"));
     w.commit();
   }
 

@@ -5,39 +5,11 @@
 
 #include <mutex>
 
+#include "records/sql.h"
 #include "records/store.h"
 
 namespace records {
 namespace {
-
-const char* const schema = R"(
-CREATE TABLE IF NOT EXISTS recordings (
-  id INTEGER PRIMARY KEY,
-  key INTEGER NOT NULL,
-  body BLOB NOT NULL,
-  came TEXT NOT NULL
-);
-CREATE INDEX IF NOT EXISTS recordings_key ON recordings (key);
-CREATE TABLE IF NOT EXISTS entries (
-  id INTEGER PRIMARY KEY,
-  recording INTEGER NOT NULL REFERENCES recordings (id),
-  name TEXT NOT NULL,
-  score INTEGER NOT NULL,
-  blocks INTEGER NOT NULL,
-  seconds INTEGER NOT NULL,
-  board INTEGER NOT NULL,
-  cols INTEGER NOT NULL,
-  rows INTEGER NOT NULL,
-  speed INTEGER NOT NULL,
-  level INTEGER NOT NULL
-);
-CREATE INDEX IF NOT EXISTS entries_table ON entries (cols, rows, speed, level, score DESC, id);
-CREATE INDEX IF NOT EXISTS entries_recording ON entries (recording);
-)";
-
-const char* const entry_columns =
-    "e.id, e.name, e.score, e.blocks, e.seconds, e.board, e.cols, e.rows, e.speed, e.level, "
-    "r.came FROM entries e JOIN recordings r ON r.id = e.recording";
 
 class Statement {
  public:
@@ -212,7 +184,7 @@ std::unique_ptr<Store> open_sqlite(const std::string& file, std::string* error) 
     store->exec("PRAGMA journal_mode = WAL");
     store->exec("PRAGMA synchronous = FULL");
     store->exec("PRAGMA foreign_keys = ON");
-    store->exec(schema);
+    store->exec(schema("INTEGER", "BLOB").c_str());
   } catch (const StoreError& e) {
     *error = file + ": " + e.what();
     return nullptr;
