@@ -47,9 +47,10 @@ std::string kept_name(const EntryMade& e) {
   std::string held = escape(e.name) + " " + std::to_string(e.score) + " " +
                      std::to_string(e.blocks) + " " + std::to_string(e.seconds) + " " +
                      std::to_string(e.board);
-  char name[96];
-  std::snprintf(name, sizeof name, "TAVO%02d%02d-%s-%s-%s.rec", e.rows, e.cols, speed_word(e.speed),
-                level_word(e.level), hex64(hash_of(held.data(), held.size())).c_str());
+  char name[128];
+  std::snprintf(name, sizeof name, "TAVO%02d%02d-%s-%s-%ld-%04d-%s.rec", e.rows, e.cols,
+                speed_word(e.speed), level_word(e.level), long(e.score), e.board,
+                hex64(hash_of(held.data(), held.size())).c_str());
   return name;
 }
 

@@ -9,8 +9,9 @@
 
 namespace host {
 
-// "TAVOrrcc-SPEED-LEVEL-HASH.rec": the entry's score file, its table and a hash of what it
-// holds (name, score, blocks, seconds, board). Equal entries share their recording.
+// "TAVOrrcc-SPEED-LEVEL-SCORE-BOARD-HASH.rec": the entry's score file, its table, its score
+// and board, and a hash of all it holds (name, score, blocks, seconds, board). Equal
+// entries share their recording.
 std::string kept_name(const EntryMade& entry);
 // The recording that note's entry put out of date: the dropped entry's, or empty when an
 // equal entry is still in the table.

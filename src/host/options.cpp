@@ -161,7 +161,7 @@ std::string usage() {
        "\nHigh scores live in the current directory (the data directory with --data-dir),\n"
        "one file per board size: TAVOrrcc.SCO for boards of rr rows and cc columns\n"
        "(TAVO1316.SCO for 320 x 200). Beside them, each entry's recording: the run up to the\n"
-       "entry, TAVOrrcc-SPEED-LEVEL-HASH.rec, which --verify checks.\n";
+       "entry, TAVOrrcc-SPEED-LEVEL-SCORE-BOARD-HASH.rec, which --verify checks.\n";
   return u;
 }
 

@@ -73,10 +73,9 @@ class Player final : public Journaled {
     }
   }
   void write_console(const char* s, size_t n) override {
-    if (departure_) return;
     if (view_) {
       view_->write_console(s, n);
-    } else {
+    } else if (!departure_) {
       std::fwrite(s, 1, n, stderr);
       std::fflush(stderr);
     }

@@ -81,8 +81,8 @@ bool read_recording_file(const std::string& path, std::string* text, std::string
 struct ReplayOptions {
   pc::Host* view = nullptr;  // shows the run (its input is ignored); null: none, at once
   int speed = 1;             // with a view: times the recorded pace; 0 as fast as it goes
-  // Quiet: the run's output goes nowhere, no snapshot is taken, and where the run departs
-  // from the recording is said in *departure instead of on stderr.
+  // Quiet: the run's output goes to the view only, no snapshot is taken, and where the run
+  // departs from the recording is said in *departure instead of on stderr.
   std::string* departure = nullptr;
 };
 // Replays the run on a machine set up as recorded. Returns the recorded run's status, or

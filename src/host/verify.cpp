@@ -15,9 +15,10 @@ uint64_t add_capped(uint64_t a, uint64_t b, uint64_t c, uint64_t cap) {
   return a + b * c;
 }
 
-// The work the records ask for, before any of it is done: a single record may ask for
-// billions of safe points or ticks.
-std::string over_limits(const Recording& rec, const VerifyLimits& limits) {
+}  // namespace
+
+// A single record may ask for billions of safe points or ticks.
+std::string beyond_limits(const Recording& rec, const VerifyLimits& limits) {
   const uint64_t cap = UINT64_MAX;
   uint64_t safe_points = 0, ticks = 0;
   for (const Record& r : rec.records) {
@@ -39,8 +40,6 @@ std::string over_limits(const Recording& rec, const VerifyLimits& limits) {
   return "";
 }
 
-}  // namespace
-
 Verification verify_recording(const std::string& text, const VerifyLimits& limits, Entry entry) {
   Verification v;
   v.status = replay_refused;
@@ -50,7 +49,7 @@ Verification verify_recording(const std::string& text, const VerifyLimits& limit
   }
   RecordingPtr rec = read_recording(text, &v.error);
   if (!rec) return v;
-  v.error = over_limits(*rec, limits);
+  v.error = beyond_limits(*rec, limits);
   if (!v.error.empty()) return v;
   ReplayOptions options;
   options.departure = &v.error;

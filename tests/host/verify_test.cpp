@@ -132,8 +132,8 @@ TEST(Verify, SpeedsAndLevelsHaveTheGamesWords) {
 // that fell off goes, unless an equal entry is still in the table and shares it.
 TEST(Kept, TheDroppedEntrysRecordingGoesUnlessAnEqualOneStays) {
   const std::string name = host::kept_name(anna);
-  EXPECT_EQ(name.substr(0, 21), "TAVO1316-fast-normal-");
-  EXPECT_EQ(name.size(), 21 + 16 + 4u) << name;
+  EXPECT_EQ(name.substr(0, 30), "TAVO1316-fast-normal-500-0042-");
+  EXPECT_EQ(name.size(), 30 + 16 + 4u) << name;
   host::EntryMade renamed = anna, other_table = anna;
   renamed.name = "ANNE      ";
   other_table.speed = 0;

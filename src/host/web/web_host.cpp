@@ -3,12 +3,16 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/clock.h"
+#include "host/kept.h"
 #include "host/replay.h"
+#include "host/verify.h"
 #include "pc/platform.h"
 
 namespace webhost {
@@ -50,6 +54,23 @@ EM_JS(void, page_frame, (const uint8_t* rgba, int w, int h, int y0, int y1), {
 // The program ended with status; the recording of the run is n bytes at text.
 EM_JS(void, page_ended, (int status, const char* text, size_t n), {
   Module.page.ended(status, HEAPU8.slice(text, text + n));
+});
+// A high-score entry's recording was kept, under name.
+EM_JS(void, page_kept, (const char* name), { Module.page.kept(UTF8ToString(name)); });
+
+// The recording the page was opened to watch: its length (-1: none), its bytes into buf,
+// and the pace asked for.
+EM_JS(int, page_watch_size, (), {
+  return Module.page.watch ? Module.page.watch.text.length : -1;
+});
+EM_JS(void, page_watch_copy, (char* buf), {
+  var text = Module.page.watch.text;
+  for (var i = 0; i < text.length; i++) HEAPU8[buf + i] = text.charCodeAt(i) & 255;
+});
+EM_JS(int, page_watch_speed, (), { return Module.page.watch.speed; });
+// The replay ended with status; text says how (its games, or why it stopped).
+EM_JS(void, page_watched, (int status, const char* text), {
+  Module.page.watched(status, UTF8ToString(text));
 });
 EM_JS(void, page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 EM_JS(void, page_capture_pointer, (int on), { Module.page.capturePointer(on); });
@@ -271,10 +292,69 @@ void WebHost::update() {
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Kept in the page's storage as the score files are: the file is stored whole when it is
+// closed.
+void keep_in_page(const host::EntryNote& note, const std::string& recording) {
+  namespace platform = pc::platform;
+  std::string name = host::kept_name(note.entry);
+  int file = platform::open(name.c_str(), platform::Open::create);
+  bool ok = file >= 0;
+  for (size_t done = 0; ok && done < recording.size();) {
+    int n = platform::write(file, recording.data() + done,
+                            unsigned(std::min<size_t>(recording.size() - done, 1 << 20)));
+    ok = n > 0;
+    done += ok ? size_t(n) : 0;
+  }
+  if (file >= 0) ok = platform::close(file) && ok;
+  if (ok) {
+    page_kept(name.c_str());
+  } else {
+    std::fprintf(stderr, "tavo: the recording of the high score cannot be kept as %s\n",
+                 name.c_str());
+    platform::remove(name.c_str());
+  }
+  std::string stale = host::kept_stale(note);
+  if (stale.empty()) return;
+  int old = platform::open(stale.c_str(), platform::Open::read);  // brings it into the page
+  if (old < 0) return;
+  platform::close(old);
+  platform::remove(stale.c_str());
+}
+
+// Replays the recording the page was opened with, on the page at the pace asked for.
+int watch(const std::string& text, int speed, host::Entry entry) {
+  std::string error;
+  host::RecordingPtr rec = host::read_recording(text, &error);
+  if (rec) error = host::beyond_limits(*rec, host::VerifyLimits{});
+  if (!error.empty()) {
+    page_watched(host::replay_refused, ("not replayed: " + error).c_str());
+    return host::replay_refused;
+  }
+  WebHost page;
+  std::vector<host::GameEnd> games;
+  std::string departure;
+  int status = host::replay(*rec, {&page, speed, &departure}, entry, "tavo", &games);
+  std::string said;
+  for (size_t i = 0; i < games.size(); ++i) said += host::game_line(int(i) + 1, games[i]) + "\n";
+  if (!departure.empty()) said += departure + "\n";
+  page_watched(status, said.c_str());
+  return status;
+}
+
+}  // namespace
+
 int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv) {
+  int size = page_watch_size();
+  if (size >= 0) {
+    std::string text(size_t(size), '\0');
+    page_watch_copy(text.data());
+    return watch(text, page_watch_speed(), entry);
+  }
   WebHost page;
   std::ostringstream recording;
-  int status = host::record_run(config, &page, recording, entry, argc, argv);
+  int status = host::record_run(config, &page, recording, entry, argc, argv, keep_in_page);
   std::string text = recording.str();
   page_ended(status, text.data(), text.size());
   return status;
