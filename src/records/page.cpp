@@ -25,6 +25,10 @@ a { color: #ffb040; }
 <body>
 <h1>TAVO! records</h1>
 <label>Table <select id="tables"></select></label>
+<label id="pace">Watch at <select id="speed">
+<option value="1">the recorded pace</option><option value="2">2 &times;</option>
+<option value="4">4 &times;</option><option value="8">8 &times;</option>
+<option value="0">as fast as it goes</option></select></label>
 <table id="entries">
 <thead><tr><th>RANK</th><th>NAME</th><th>SCORE</th><th>BLOCKS</th><th>TIME</th><th>BOARD</th>
 <th>CAME</th><th></th></tr></thead>
@@ -37,6 +41,7 @@ const withGame = WITH_GAME;
 const select = document.getElementById("tables");
 const body = document.querySelector("#entries tbody");
 const status = document.getElementById("status");
+document.getElementById("pace").hidden = !withGame;
 
 function tableName(t) {
   return t.cols + "x" + t.rows + "/" + t.speed + "/" + t.level;
@@ -66,7 +71,8 @@ async function watch(recording) {
   }
   const text = new TextDecoder("latin1").decode(await res.arrayBuffer());
   try {
-    sessionStorage.setItem("tavo-watch", JSON.stringify({ text, speed: 1 }));
+    const speed = Number(document.getElementById("speed").value);
+    sessionStorage.setItem("tavo-watch", JSON.stringify({ text, speed }));
   } catch {
     status.textContent = "That recording is too large for the page to watch.";
     return;

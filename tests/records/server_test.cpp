@@ -7,7 +7,8 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "records/support.h"
@@ -113,10 +114,12 @@ TEST_P(ServerTest, RefusesWhatDoesNotVerifyWithAReasonAndStoresNothing) {
 
   // The score of the game's check raised by one.
   std::string score = with_checksum(change_line(real, "g ", [](const std::string& line) {
-    std::smatch m;
-    std::regex_search(line, m, std::regex("^g (\\d+) (\\d+)"));
-    return "g " + std::to_string(std::stol(m[1]) + 1) + " " + std::to_string(std::stol(m[2]) + 1) +
-           line.substr(size_t(m.length(0)));
+    std::istringstream words(line.substr(2));
+    long result = 0, points = 0;
+    words >> result >> points;
+    std::string rest;
+    std::getline(words, rest);
+    return "g " + std::to_string(result + 1) + " " + std::to_string(points + 1) + rest;
   }));
   // The name typed otherwise: A (1e) becomes B (30).
   std::string input = with_checksum(change_line(real, "i 1 k2a k1e", [](std::string line) {

@@ -94,6 +94,7 @@ describe('the records server', { skip: !existsSync(recordsProgram) && `no ${reco
       assert.equal(await page.locator('#entries i').count(), 0);
       assert.equal(await rows.locator('td').nth(2).textContent(), String(made.body[0].score));
 
+      await page.selectOption('#speed', '0');
       await rows.locator('a', { hasText: 'watch' }).click();
       await page.waitForURL(/tavo\.html$/);
       await page.waitForFunction(() => window.Module && Module.page && Module.page.status !== null &&
@@ -111,10 +112,15 @@ describe('the records server', { skip: !existsSync(recordsProgram) && `no ${reco
     const server = await startServer('page.db');
     const { context, close } = await launch();
     try {
-      const page = await open(context, pageServer.url);
-      await page.evaluate(url => localStorage.setItem('tavo-records-server', url), server.url);
-      await page.reload();
-      await page.waitForFunction(() => window.Module && Module.page && Module.calledRun);
+      // The player sets the server under Recordings; the page keeps it across a reload.
+      let page = await open(context, pageServer.url);
+      await page.click('#recordings');
+      await page.fill('#records-server', server.url);
+      await page.locator('#records-server').dispatchEvent('change');
+      await page.close();
+      page = await open(context, pageServer.url);
+      assert.equal(await page.inputValue('#records-server'), server.url);
+      assert.equal(await page.getAttribute('#shared-table', 'href'), server.url + '/');
       await waitPixel(page, 18, 12, '007900');  // the title board
       await keys(page, 'x');
       await waitPixel(page, 10, 10, 'A21414');   // the menu
