@@ -30,18 +30,20 @@ void BM_VerifyInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_VerifyInProcess)->Unit(benchmark::kMillisecond);
 
-// The same in a bounded child, as the server checks a submission.
+// The same by a checking program of its own, as the server checks a submission.
 void BM_VerifyBounded(benchmark::State& state) {
+  records::CheckLimits limits;
+  limits.program = TAVO_RECORDS_PROGRAM;
   for (auto _ : state) {
-    records::Verdict v = records::verify(typical(), {});
+    records::Verdict v = records::verify(typical(), limits);
     if (!v.ok) state.SkipWithError(v.error.c_str());
   }
 }
 BENCHMARK(BM_VerifyBounded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The child alone, with no work: what bounding costs.
+// A checking program that does no work: what starting one costs.
 void BM_BoundedNothing(benchmark::State& state) {
-  for (auto _ : state) records::run_bounded([] { return std::string("x"); }, {});
+  for (auto _ : state) records::run_bounded({TAVO_RECORDS_PROGRAM, "--help"}, "", {});
 }
 BENCHMARK(BM_BoundedNothing)->Unit(benchmark::kMillisecond)->UseRealTime();
 

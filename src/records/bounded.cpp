@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <new>
 
 namespace records {
 namespace {
@@ -20,27 +18,15 @@ namespace {
 // to the time bound.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool bound_address_space = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool bound_address_space = false;
-#else
-constexpr bool bound_address_space = true;
-#endif
 #else
 constexpr bool bound_address_space = true;
 #endif
 
-void write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += size_t(n);
-  }
-}
-
-[[noreturn]] void child(int fd, const std::function<std::string()>& work, const Bounds& bounds) {
+// In the child between fork and exec: only calls that are safe there.
+[[noreturn]] void start(int in, int out, char* const* argv, const Bounds& bounds) {
+  dup2(in, 0);
+  dup2(out, 1);
+  close_range(3, ~0u, 0);
   rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
   rlim_t cpu = rlim_t(std::ceil(bounds.seconds)) + 1;
@@ -50,42 +36,47 @@ void write_all(int fd, const std::string& text) {
     rlimit memory{bounds.memory_bytes, bounds.memory_bytes};
     setrlimit(RLIMIT_AS, &memory);
   }
-  // "o" and what work returned, or "e" and why it failed.
-  std::string reply;
-  try {
-    reply = "o" + work();
-  } catch (const std::bad_alloc&) {
-    reply = "eit needs more memory than a recording may";
-  } catch (const std::exception& e) {
-    reply = std::string("e") + e.what();
-  } catch (...) {
-    reply = "eit failed";
-  }
-  write_all(fd, reply);
-  _exit(0);
+  signal(SIGPIPE, SIG_DFL);
+  execv(argv[0], argv);
+  _exit(127);
 }
 
 }  // namespace
 
-Outcome run_bounded(const std::function<std::string()>& work, const Bounds& bounds) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {false, "no pipe for the check"};
-  std::fflush(nullptr);  // else the child's exit could write the parent's buffers again
+Outcome run_bounded(const std::vector<std::string>& args, const std::string& input,
+                    const Bounds& bounds) {
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int to[2], from[2];
+  if (pipe2(to, O_CLOEXEC) != 0) return {false, "no pipe for the check"};
+  if (pipe2(from, O_CLOEXEC) != 0) {
+    close(to[0]);
+    close(to[1]);
+    return {false, "no pipe for the check"};
+  }
   pid_t pid = fork();
+  if (pid == 0) start(to[0], from[1], argv.data(), bounds);
+  close(to[0]);
+  close(from[1]);
   if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
+    close(to[1]);
+    close(from[0]);
     return {false, "no process for the check"};
   }
-  if (pid == 0) {
-    close(fds[0]);
-    child(fds[1], work, bounds);
-  }
-  close(fds[1]);
+  fcntl(to[1], F_SETFL, O_NONBLOCK);
 
   using clock = std::chrono::steady_clock;
   auto deadline = clock::now() + std::chrono::duration<double>(bounds.seconds);
-  std::string reply;
+  std::string output;
+  size_t written = 0;
+  int sink = to[1];
+  if (input.empty()) {
+    close(sink);
+    sink = -1;
+  }
   bool late = false, big = false;
   char buffer[65536];
   for (;;) {
@@ -94,20 +85,30 @@ Outcome run_bounded(const std::function<std::string()>& work, const Bounds& boun
       late = true;
       break;
     }
-    pollfd p{fds[0], POLLIN, 0};
-    int ready = poll(&p, 1, int(left.count()) + 1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) continue;  // the deadline is looked at again
-    ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (reply.size() + size_t(n) > bounds.output_bytes + 1) {
-      big = true;
-      break;
+    pollfd p[2] = {{from[0], POLLIN, 0}, {sink, POLLOUT, 0}};
+    int ready = poll(p, sink >= 0 ? 2 : 1, int(left.count()) + 1);
+    if (ready <= 0) continue;  // interrupted, or the deadline is looked at again
+    if (sink >= 0 && (p[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t n = write(sink, input.data() + written, input.size() - written);
+      if (n > 0) written += size_t(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+        close(sink);
+        sink = -1;
+      }
     }
-    reply.append(buffer, size_t(n));
+    if (p[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+      ssize_t n = read(from[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      if (output.size() + size_t(n) > bounds.output_bytes) {
+        big = true;
+        break;
+      }
+      output.append(buffer, size_t(n));
+    }
   }
-  close(fds[0]);
+  if (sink >= 0) close(sink);
+  close(from[0]);
   if (late || big) kill(pid, SIGKILL);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -119,9 +120,13 @@ Outcome run_bounded(const std::function<std::string()>& work, const Bounds& boun
     if (sig == SIGXCPU || sig == SIGKILL) return {false, "it takes longer than a recording may"};
     return {false, "the check crashed (signal " + std::to_string(sig) + ")"};
   }
-  if (reply.empty()) return {false, "the check ended without an answer"};
-  if (reply[0] == 'e') return {false, reply.substr(1)};
-  return {true, reply.substr(1)};
+  if (WEXITSTATUS(status) != 0) {
+    std::string why = output.substr(0, output.find('\n'));
+    return {false, why.empty()
+                       ? "the check failed (status " + std::to_string(WEXITSTATUS(status)) + ")"
+                       : why};
+  }
+  return {true, output};
 }
 
 }  // namespace records

@@ -2,66 +2,58 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-#include <vector>
-
 namespace records {
 namespace {
 
-TEST(RunBounded, HandsBackWhatTheChildReturned) {
-  std::string big(300000, 'x');
-  Outcome out = run_bounded([&] { return "found " + big; }, {});
-  EXPECT_TRUE(out.done);
-  EXPECT_EQ(out.output, "found " + big);
+Outcome shell(const std::string& command, const std::string& input = "", Bounds bounds = {}) {
+  return run_bounded({"/bin/sh", "-c", command}, input, bounds);
 }
 
-TEST(RunBounded, StopsWorkThatWouldNotEnd) {
+TEST(RunBounded, FeedsTheProgramAndHandsBackWhatItWrote) {
+  // More than a pipe holds either way: input and output go at the same time.
+  std::string big(300000, 'x');
+  big += "end";
+  Outcome out = shell("cat", big);
+  EXPECT_TRUE(out.done);
+  EXPECT_EQ(out.output, big);
+}
+
+TEST(RunBounded, StopsAProgramThatWouldNotEnd) {
   Bounds bounds;
   bounds.seconds = 0.5;
-  Outcome out = run_bounded(
-      [] {
-        volatile unsigned spins = 0;
-        for (;;) spins = spins + 1u;
-        return std::string();
-      },
-      bounds);
+  Outcome out = shell("while :; do :; done", "", bounds);
   EXPECT_FALSE(out.done);
   EXPECT_EQ(out.output, "it takes longer than a recording may");
 }
 
-TEST(RunBounded, FailsWorkThatThrowsOrAsksTooMuch) {
+TEST(RunBounded, FailsAProgramThatFailsOrSaysTooMuch) {
   Bounds small;
   small.output_bytes = 10;
-  struct Case {
-    std::function<std::string()> work;
+  const struct {
+    std::vector<std::string> argv;
     Bounds bounds;
-    std::string why;
+    const char* why;
+  } cases[] = {
+      {{"/bin/sh", "-c", "echo bad record; echo more; exit 3"}, {}, "bad record"},
+      {{"/bin/sh", "-c", "exit 3"}, {}, "the check failed (status 3)"},
+      {{"/bin/sh", "-c", "head -c 100 /dev/zero"}, small, "it says more than a recording may"},
+      {{"/bin/sh", "-c", "kill -ABRT $$"}, {}, "the check crashed (signal 6)"},
+      {{"/no/such/program"}, {}, "the check failed (status 127)"},
   };
-  const Case cases[] = {
-      {[]() -> std::string { throw std::runtime_error("bad record"); }, {}, "bad record"},
-      {[] { return std::string(100, 'y'); }, small, "it says more than a recording may"},
-      {[]() -> std::string { std::abort(); }, {}, "the check crashed (signal 6)"},
-  };
-  for (const Case& c : cases) {
-    Outcome out = run_bounded(c.work, c.bounds);
-    EXPECT_FALSE(out.done);
+  for (const auto& c : cases) {
+    Outcome out = run_bounded(c.argv, "", c.bounds);
+    EXPECT_FALSE(out.done) << c.why;
     EXPECT_EQ(out.output, c.why);
   }
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-TEST(RunBounded, BoundsTheChildsMemory) {
+TEST(RunBounded, BoundsTheProgramsMemory) {
   Bounds bounds;
-  bounds.memory_bytes = size_t(256) << 20;
-  Outcome out = run_bounded(
-      [] {
-        std::vector<std::vector<char>> hog;
-        for (int i = 0; i < 64; ++i) hog.emplace_back(size_t(64) << 20, 'z');
-        return std::to_string(hog.size());
-      },
-      bounds);
-  EXPECT_FALSE(out.done);
-  EXPECT_EQ(out.output, "it needs more memory than a recording may");
+  bounds.memory_bytes = size_t(128) << 20;
+  Outcome out =
+      shell("x=$(head -c 400000000 /dev/zero | tr '\\0' a) 2>/dev/null; echo done", "", bounds);
+  EXPECT_FALSE(out.done && out.output == "done\n") << out.output;
 }
 #endif
 

@@ -20,22 +20,19 @@ std::string unique_word() {
          std::to_string(count++);
 }
 
-// The schemas made here go when the test program ends.
-struct Schemas {
-  std::string uri;
-  std::vector<std::string> names;
-  ~Schemas() {
-    if (names.empty()) return;
-    try {
-      pqxx::connection c(uri);
-      pqxx::work w(c);
-      for (const std::string& name : names) w.exec("DROP SCHEMA IF EXISTS " + name + " CASCADE");
-      w.commit();
-    } catch (const std::exception&) {
-    }
+// The schemas made here, dropped when the program ends: by a handler registered after the
+// database library's first use, so that it runs before the library's own statics go.
+std::string schemas_uri;
+std::vector<std::string> schemas;
+void drop_schemas() {
+  try {
+    pqxx::connection c(schemas_uri);
+    pqxx::work w(c);
+    for (const std::string& name : schemas) w.exec("DROP SCHEMA IF EXISTS " + name + " CASCADE");
+    w.commit();
+  } catch (const std::exception&) {
   }
-};
-Schemas schemas;
+}
 
 }  // namespace
 
@@ -59,8 +56,10 @@ std::string fresh_db(const std::string& kind) {
   pqxx::work w(c);
   w.exec("CREATE SCHEMA " + schema);
   w.commit();
-  schemas.uri = uri;
-  schemas.names.push_back(schema);
+  schemas_uri = uri;
+  schemas.push_back(schema);
+  static const bool dropped_at_exit = std::atexit(drop_schemas) == 0;
+  (void)dropped_at_exit;
   std::string with = uri;
   with += with.find('?') == std::string::npos ? "?" : "&";
   return with + "options=-csearch_path%3D" + schema;
