@@ -33,7 +33,7 @@ BENCHMARK(BM_VerifyInProcess)->Unit(benchmark::kMillisecond);
 // The same by a checking program of its own, as the server checks a submission.
 void BM_VerifyBounded(benchmark::State& state) {
   records::CheckLimits limits;
-  limits.program = TAVO_RECORDS_PROGRAM;
+  limits.program = TAVO_RECORDS_CHECK;
   for (auto _ : state) {
     records::Verdict v = records::verify(typical(), limits);
     if (!v.ok) state.SkipWithError(v.error.c_str());
@@ -43,7 +43,7 @@ BENCHMARK(BM_VerifyBounded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A checking program that does no work: what starting one costs.
 void BM_BoundedNothing(benchmark::State& state) {
-  for (auto _ : state) records::run_bounded({TAVO_RECORDS_PROGRAM, "--help"}, "", {});
+  for (auto _ : state) records::run_bounded({TAVO_RECORDS_CHECK, "0"}, "", {});
 }
 BENCHMARK(BM_BoundedNothing)->Unit(benchmark::kMillisecond)->UseRealTime();
 

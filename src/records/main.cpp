@@ -29,8 +29,7 @@ const char* const usage =
     "  --check-seconds=N    the longest one check may take (default 10)\n"
     "  --checks=N           recordings checked at once at most (default: the cores)\n"
     "  --help               this text\n"
-    "  --check-recording    (the server runs itself so for each check: one recording\n"
-    "                       on standard input, the answer on standard output)\n";
+    "Each recording is checked by tavo-records-check, beside this program.\n";
 
 bool number(const std::string& text, long min, long max, long* value) {
   char* end = nullptr;
@@ -53,7 +52,6 @@ int main(int argc, char** argv) {
   records::ServerOptions options;
   options.checks = int(std::max(1u, std::thread::hardware_concurrency()));
   records::CheckLimits limits;
-  bool check = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string name = arg.substr(0, arg.find('=')), value;
@@ -62,8 +60,6 @@ int main(int argc, char** argv) {
     if (arg == "--help") {
       std::fputs(usage, stdout);
       return 0;
-    } else if (arg == "--check-recording") {
-      check = true;
     } else if (name == "--db" && !value.empty()) {
       db = value;
     } else if (name == "--listen" && !value.empty()) {
@@ -82,7 +78,6 @@ int main(int argc, char** argv) {
       return 64;
     }
   }
-  if (check) return records::check_recording(limits);
   if (!page_file.empty()) {
     std::ifstream in(page_file, std::ios::binary);
     std::ostringstream text;

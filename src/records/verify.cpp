@@ -1,51 +1,29 @@
 #include "records/verify.h"
 
-#include <cstdio>
-#include <iostream>
-#include <iterator>
-#include <new>
-#include <nlohmann/json.hpp>
+#include <unistd.h>
 
-#include "app/game.h"
-#include "host/verify.h"
+#include <nlohmann/json.hpp>
 
 namespace records {
 
 using nlohmann::json;
 
-int check_recording(const CheckLimits& limits) {
-  try {
-    std::string recording;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0 &&
-           recording.size() <= limits.max_bytes)
-      recording.append(buffer, n);
-    host::VerifyLimits caps;
-    caps.max_bytes = limits.max_bytes;
-    caps.max_ticks = limits.max_ticks;
-    host::Verification v = host::verify_recording(recording, caps, game_entry);
-    json answer;
-    if (v.verified()) {
-      answer["entries"] = json::array();
-      for (const host::EntryMade& e : v.entries)
-        answer["entries"].push_back(
-            {e.name, e.score, e.blocks, e.seconds, e.board, e.cols, e.rows, e.speed, e.level});
-    } else {
-      answer["error"] = v.error;
-    }
-    std::cout << answer.dump(-1, ' ', true, json::error_handler_t::replace) << std::flush;
-    return 0;
-  } catch (const std::bad_alloc&) {
-    std::cout << "it needs more memory than a recording may\n" << std::flush;
-    return 1;
-  }
+namespace {
+
+// tavo-records-check in the folder of the running program.
+std::string checker_beside() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string self = n > 0 ? std::string(path, size_t(n)) : "";
+  return self.substr(0, self.rfind('/') + 1) + "tavo-records-check";
 }
 
+}  // namespace
+
 Verdict verify(const std::string& recording, const CheckLimits& limits) {
-  Outcome outcome = run_bounded(
-      {limits.program, "--check-recording", "--max-bytes=" + std::to_string(limits.max_bytes)},
-      recording, limits.bounds);
+  std::string program = limits.program.empty() ? checker_beside() : limits.program;
+  Outcome outcome =
+      run_bounded({program, std::to_string(limits.max_bytes)}, recording, limits.bounds);
   Verdict verdict;
   if (!outcome.done) {
     verdict.error = "the recording cannot be checked: " + outcome.output;
