@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "records/server.h"
 #include "records/support.h"
 
 namespace records {
@@ -112,6 +113,35 @@ TEST(SqliteStore, RefusesAFileThatIsNoDatabase) {
   std::string error;
   EXPECT_EQ(open_store(file, &error), nullptr);
   EXPECT_NE(error.find("garbage.db"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace records
+
+namespace records {
+namespace {
+
+TEST(EntryFault, TakesOnlyWhatTheGameCanMake) {
+  const struct {
+    const char* name;
+    int speed, level, cols;
+    bool listed;
+  } cases[] = {
+      {"ALICE     ", 0, 0, 16, true},   {"z <>&\"' ~x", 2, 2, 16, false},  // '~' is past 'z'
+      {"z <>&\"' {x", 2, 2, 16, false}, {"z <>&\"' zx", 2, 2, 16, true},
+      {"SHORT", 0, 0, 16, false},       {"ALICE     ", 3, 0, 16, false},
+      {"ALICE     ", 0, -1, 16, false}, {"ALICE     ", 0, 0, 0, false},
+      {"TAB\there  ", 0, 0, 16, false},
+  };
+  for (const auto& c : cases) {
+    Entry e;
+    e.name = c.name;
+    e.speed = c.speed;
+    e.level = c.level;
+    e.cols = c.cols;
+    e.rows = 13;
+    EXPECT_EQ(entry_fault(e).empty(), c.listed) << c.name << " " << entry_fault(e);
+  }
 }
 
 }  // namespace
