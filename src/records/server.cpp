@@ -50,6 +50,8 @@ void refuse(httplib::Response& res, int status, const std::string& why) {
   reply(res, status, {{"error", why}});
 }
 
+const char* const too_large = "the recording is larger than this server takes";
+
 json entries_json(const std::vector<Stored>& stored) {
   json list = json::array();
   for (const Stored& s : stored) list.push_back(entry_json(s));
@@ -72,8 +74,8 @@ std::string entry_fault(const Entry& e) {
 void install_routes(httplib::Server& server, Store& store, Verifier verify,
                     const ServerOptions& options) {
   server.set_payload_max_length(options.max_bytes);
-  // Any page may use the interface: the game's page sends its entries from wherever it is.
   server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+  // Any page may use the interface: the game's page sends its entries from wherever it is.
   server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     if (req.path.rfind("/api/", 0) == 0) res.set_header("Access-Control-Allow-Origin", "*");
   });
@@ -84,8 +86,7 @@ void install_routes(httplib::Server& server, Store& store, Verifier verify,
   });
   // A request larger than the bound never reaches a handler: 413 with the reason.
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.status == 413 && res.body.empty())
-      refuse(res, 413, "the recording is larger than this server takes");
+    if (res.status == 413 && res.body.empty()) refuse(res, 413, too_large);
   });
   server.set_exception_handler(
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
@@ -105,7 +106,6 @@ void install_routes(httplib::Server& server, Store& store, Verifier verify,
   server.Post("/api/records",
               [&store, verify, checks, options](const httplib::Request& req, httplib::Response& res,
                                                 const httplib::ContentReader& content) {
-                const char* too_large = "the recording is larger than this server takes";
                 if (std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) >
                     options.max_bytes)
                   return refuse(res, 413, too_large);
