@@ -5,6 +5,7 @@
 
 #include "app/game.h"
 #include "host/data_dir.h"
+#include "host/exit.h"
 #include "host/headless/run.h"
 #include "host/options.h"
 #include "host/replay.h"
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!host::parse_options(argc, argv, &options, &rest, &error)) {
     std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage().c_str());
-    return 64;
+    return host::exit_usage;
   }
   if (options.help) {
     std::fputs(host::usage().c_str(), stdout);
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
       if (named && !file->empty()) named = host::name_from_here(file, &error);
     if (!named || !host::enter_data_dir(*options.data_dir, &error)) {
       std::fprintf(stderr, "tavo: %s\n", error.c_str());
-      return 2;
+      return host::exit_cannot_start;
     }
   }
   rest.push_back(nullptr);
@@ -62,13 +63,13 @@ int main(int argc, char** argv) {
                  "tavo: no display can be opened (%s)\n"
                  "tavo: run it as `tavo --headless` where there is none\n",
                  error.c_str());
-    return 2;
+    return host::exit_cannot_start;
   }
   if (!options.replay.empty()) return host::replay_file(options, window.get(), game_entry, argv[0]);
   return host::run_program(options, window.get(), game_entry, game_argc, rest.data());
 #else
   std::fputs("tavo: only --headless is available in this build\n", stderr);
-  return 2;
+  return host::exit_cannot_start;
 #endif
 #endif
 }

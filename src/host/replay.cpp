@@ -385,7 +385,7 @@ int run_program(const Options& options, pc::Host* host, Entry entry, int argc, c
   std::ofstream out(options.record, std::ios::binary | std::ios::trunc);
   if (!out) {
     std::fprintf(stderr, "tavo: cannot write the recording %s\n", options.record.c_str());
-    return 73;
+    return record_uncreated;
   }
   int status = record_run(options.config, host, out, entry, argc, argv, keep_in_files);
   out.close();  // what the last write left to the system may fail only now

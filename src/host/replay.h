@@ -15,14 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/run.h"
+#include "host/exit.h"
+#include "host/options.h"
+#include "host/run.h"
 
 namespace host {
-
-// Exit statuses of a replay besides the recorded run's own.
-constexpr int replay_diverged = 65;   // the run did not do what the recording says
-constexpr int replay_refused = 66;    // the recording cannot be read or is for another program
-constexpr int record_unwritten = 74;  // --record: the recording could not be written whole
 
 // One game of the run, as the app reports it where the game ends.
 struct GameEnd {

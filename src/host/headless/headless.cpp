@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/exit.h"
 #include "host/png.h"
 #include "pc/platform.h"
 
@@ -71,14 +72,14 @@ void HeadlessHost::advance(uint64_t units) {
   if (ticks() > options_.max_ticks) {
     std::fprintf(stderr, "tavo: virtual time passed %llu ticks\n",
                  static_cast<unsigned long long>(options_.max_ticks));
-    throw pc::Exit{4};
+    throw pc::Exit{exit_past_max_ticks};
   }
 }
 
 void HeadlessHost::halt(bool for_key) {
   if (for_key && script_done() && !pc::input_pending()) {
     std::fputs("tavo: script ended while waiting for a key\n", stderr);
-    throw pc::Exit{3};
+    throw pc::Exit{exit_script_ended};
   }
   advance((ticks() + 1) * units_per_tick - time_);
 }

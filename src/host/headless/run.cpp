@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/exit.h"
 #include "host/replay.h"
 
 namespace host {
@@ -14,7 +15,7 @@ int run_headless(const Options& options, Entry entry, int argc, char** argv) {
     std::ifstream in(options.script, std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "tavo: cannot read script %s\n", options.script.c_str());
-      return 64;
+      return exit_usage;
     }
     std::ostringstream all;
     all << in.rdbuf();
@@ -24,28 +25,11 @@ int run_headless(const Options& options, Entry entry, int argc, char** argv) {
   std::string error;
   if (!parse_script(text, &script, &error)) {
     std::fprintf(stderr, "tavo: %s: %s\n", options.script.c_str(), error.c_str());
-    return 64;
+    return exit_usage;
   }
   HeadlessHost headless(std::move(script), options.headless_options);
   headless.snapped = note_snapshot;
   return run_program(options, &headless, entry, argc, argv);
-}
-
-int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc, char** argv,
-                Session* session) {
-  pc::boot(config, host);
-  if (session) session->begin();
-  int status;
-  try {
-    status = entry(argc, argv);
-  } catch (const pc::Exit& e) {
-    status = e.code;
-  }
-  if (session) status = session->end(status);
-  std::fflush(stdout);
-  host->ended();
-  pc::teardown();
-  return status;
 }
 
 }  // namespace host

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/headless/run.h"
+#include "host/run.h"
 #include "host/screen.h"
 #include "host/web/keys.h"
 #include "pc/pc.h"

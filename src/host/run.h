@@ -1,0 +1,23 @@
+// A run of the program on a machine booted on one host: what every host and recording uses.
+#pragma once
+
+#include "pc/pc.h"
+
+namespace host {
+
+using Entry = int (*)(int argc, char** argv);
+
+// What a recorder or a player does around a run.
+class Session {
+ public:
+  virtual ~Session() = default;
+  virtual void begin() = 0;         // the machine is up, the entry not yet called
+  virtual int end(int status) = 0;  // the run ended, the machine not yet down: the status
+};
+
+// Boots the machine on host, runs entry, tells the host that it ended and takes the
+// machine down; the exit status.
+int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc, char** argv,
+                Session* session = nullptr);
+
+}  // namespace host
