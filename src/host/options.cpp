@@ -147,8 +147,8 @@ std::string usage() {
        "  /M1 ... /M5         mouse speed, slow to fast (default /M3)\n"
        "\nHigh scores live in the current directory (the data directory with --data-dir),\n"
        "one file per board size: TAVOrrcc.SCO for boards of rr rows and cc columns\n"
-       "(TAVO1316.SCO for 320 x 200). Beside them, each entry's recording: the run up to the\n"
-       "entry, TAVOrrcc-SPEED-LEVEL-SCORE-BOARD-HASH.rec, which --verify checks.\n";
+       "(TAVO1316.SCO for 320 x 200). Beside them, each entry keeps the recording of\n"
+       "the run up to it, TAVOrrcc-SPEED-LEVEL-SCORE-BOARD-HASH.rec, for --verify.\n";
   return u;
 }
 
