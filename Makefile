@@ -44,10 +44,12 @@ wasm:
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	NODE_PATH=/usr/share/nodejs cmake --build build-wasm -j $(JOBS)
 
-# The end-to-end tests on build-wasm/tavo.js under node (the tools they use are native).
-test-wasm: wasm
+# The end-to-end tests on build-wasm/tavo.js under node (the tools they use are native),
+# each run's recording compared with the native program's.
+test-wasm: wasm build
 	cmake -S . -B build-node -DCMAKE_BUILD_TYPE=Release \
-	  -DTAVO_E2E_PROGRAM="node;$(CURDIR)/build-wasm/tavo.js" $(CMAKE_FLAGS)
+	  -DTAVO_E2E_PROGRAM="node;$(CURDIR)/build-wasm/tavo.js" \
+	  -DTAVO_E2E_NATIVE=$(CURDIR)/$(BUILD)/tavo $(CMAKE_FLAGS)
 	cmake --build build-node -j $(JOBS) --target e2e_png_probe e2e_score_file
 	cd build-node && ctest --output-on-failure -j $(JOBS) -R '^e2e_'
 

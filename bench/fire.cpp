@@ -14,8 +14,8 @@
 #include "game/pieces.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
+#include "host/still/still_host.h"
 #include "pc/pc.h"
-#include "still_host.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ int16_t mode_of(uint16_t width, uint16_t height) {
 }
 
 // The game board of a mode, built from board 0 at level 0.
-bool start(StillHost* host, uint16_t width, uint16_t height) {
+bool start(stillhost::StillHost* host, uint16_t width, uint16_t height) {
   pc::boot(pc::Config{}, host);
   const int16_t mode = mode_of(width, height);
   if (mode < 0 || init_graphics(mode) != 1) return false;
@@ -63,7 +63,7 @@ void report(benchmark::State& state, uint32_t moves, int64_t steps) {
 // The first step after lighting every block: one fire pixel (64) in each square. Only the
 // centres change, so putting them back keeps the caches as the step leaves them.
 void first_step(benchmark::State& state, uint16_t width, uint16_t height) {
-  StillHost host;
+  stillhost::StillHost host;
   if (!start(&host, width, height)) {
     state.SkipWithError("mode not available");
     return;
@@ -89,7 +89,7 @@ void first_step(benchmark::State& state, uint16_t width, uint16_t height) {
 // Every step of a board whose blocks were all lit at once, until the last burns out; then
 // the board is lit again. Timed per step.
 void whole_burn(benchmark::State& state, uint16_t width, uint16_t height) {
-  StillHost host;
+  stillhost::StillHost host;
   if (!start(&host, width, height)) {
     state.SkipWithError("mode not available");
     return;
@@ -117,7 +117,7 @@ void whole_burn(benchmark::State& state, uint16_t width, uint16_t height) {
 }
 
 void build_board(benchmark::State& state, uint16_t width, uint16_t height) {
-  StillHost host;
+  stillhost::StillHost host;
   if (!start(&host, width, height)) {
     state.SkipWithError("mode not available");
     return;
@@ -135,7 +135,7 @@ void build_board(benchmark::State& state, uint16_t width, uint16_t height) {
 // What one window move costs the emulated adapter: the read window between two
 // positions, one byte read after each move.
 void window_move(benchmark::State& state) {
-  StillHost host;
+  stillhost::StillHost host;
   if (!start(&host, 1280, 1024)) {
     state.SkipWithError("mode not available");
     return;

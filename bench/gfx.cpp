@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/still/still_host.h"
 #include "pc/pc.h"
-#include "still_host.h"
 
 namespace {
 
-StillHost host;
+stillhost::StillHost host;
 
 // Boots the default card and switches to its 1024x768 mode (number 4).
 bool start() {

@@ -10,12 +10,12 @@
 #include "game/colors.h"
 #include "game/layout.h"
 #include "gfx/gfx.h"
+#include "host/still/still_host.h"
 #include "pc/pc.h"
-#include "still_host.h"
 
 namespace {
 
-StillHost host;
+stillhost::StillHost host;
 
 // A fresh machine with the screen laid out, both boards and the pictures built.
 bool start() {

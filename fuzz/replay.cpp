@@ -1,6 +1,8 @@
 // The recording reader on any text, made to end in its right checksum so that the fuzzer
 // gets past it: a refused recording says why; one taken replays on a machine of its own to
 // the recorded status or to a departure, nothing else, when it is short enough to replay.
+// Each replay is a program of its own, as a process would be: the host may end it at any
+// safe point, and the next boot starts every layer afresh.
 // The seeds are recordings of this program (their sum lines left out): record them again
 // when the format changes, or the fuzzer only ever meets the refusal.
 #include "host/replay.h"

@@ -9,6 +9,10 @@ GAMEBOARD game_board;
 GAMEBOARD title_board;
 
 namespace {
+const pc::FreshAtBoot fresh([] { pc::make_fresh(game_board, title_board); });
+}  // namespace
+
+namespace {
 
 int16_t fail(const char* message) {
   gfx_shutdown();

@@ -13,6 +13,10 @@ namespace board_rng {
 
 static uint32_t state = 0;
 
+namespace {
+const pc::FreshAtBoot fresh([] { pc::make_fresh(builder_shutdown, state); });
+}  // namespace
+
 void srand(uint16_t seed) {
   state = seed;
 }

@@ -1,6 +1,7 @@
 #include "game/clock.h"
 
 #include "game/layout.h"
+#include "pc/pc.h"
 
 uint32_t clock_tick = 0;
 int16_t game_time_enable = 0;
@@ -8,6 +9,13 @@ int16_t game_tick = 0;
 int16_t game_seconds = 0;
 uint16_t update_integrator = 0;
 uint16_t update_delay = 0;
+
+namespace {
+const pc::FreshAtBoot fresh([] {
+  pc::make_fresh(clock_tick, game_time_enable, game_tick, game_seconds, update_integrator,
+                 update_delay);
+});
+}  // namespace
 
 void timer(pc::Regs&) {
   clock_tick = clock_tick + 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/layout.h"
+#include "pc/pc.h"
 
 PALETTE show_pal;
 PALETTE hide_pal;
@@ -10,6 +11,12 @@ RMW_TABLE highlight;
 RMW_TABLE unhighlight;
 RMW_TABLE ignite;
 RMW_TABLE burn;
+
+namespace {
+const pc::FreshAtBoot fresh([] {
+  pc::make_fresh(show_pal, hide_pal, highlight, unhighlight, ignite, burn);
+});
+}  // namespace
 
 namespace {
 

@@ -17,6 +17,14 @@ BUTTON menu_buttons[menu_button_count];
 int16_t map_size;
 
 namespace {
+const pc::FreshAtBoot fresh([] {
+  pc::make_fresh(screen_box, game_box, title_box, score_box, time_box, blks_box, setup_box,
+                 copy_box, help_box, hiscore_box, name_box, ppause_button, pplay_button,
+                 pmenu_button, menu_buttons, map_size);
+});
+}  // namespace
+
+namespace {
 
 struct MenuEntry {
   uint8_t hotkey;

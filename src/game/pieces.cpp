@@ -10,6 +10,10 @@
 
 uint8_t* map_tbl[16];
 
+namespace {
+const pc::FreshAtBoot fresh([] { pc::make_fresh(map_tbl); });
+}  // namespace
+
 // T, A, V and O, five columns each.
 const int16_t title_pattern[140] = {
     1, 5, 13, 5, 4, 9,  5, 5, 5, 12, 8,  0,  0, 0,  8,  9,  5, 5, 5, 12,  //

@@ -12,14 +12,15 @@
 #include "gfx/gfx.h"
 #include "gui/gui.h"
 #include "input/input.h"
+#include "input/keys.h"
 #include "pc/pc.h"
 
 namespace {
 
-constexpr uint8_t key_up = 0x88, key_down = 0x82, key_left = 0x84, key_right = 0x86;
-
 BLOCK* selected;    // the selected block
 int16_t on_button;  // 1: the selection is on the button right of the board
+
+const pc::FreshAtBoot fresh([] { pc::make_fresh(selected, on_button); });
 
 void select_block(BLOCK* next) {
   rmw_block(selected, unhighlight);

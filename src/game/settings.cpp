@@ -13,6 +13,12 @@ int16_t blocks;
 int16_t mouse_speed;
 
 namespace {
+const pc::FreshAtBoot fresh([] {
+  pc::make_fresh(board, random_board, level, speed, score, blocks, mouse_speed);
+});
+}  // namespace
+
+namespace {
 
 // Each row of records is one allocation, found through its first table entry.
 void free_board(GAMEBOARD* gb) {

@@ -6,8 +6,13 @@
 #include "game/layout.h"
 #include "game/settings.h"
 #include "gui/gui.h"
+#include "pc/pc.h"
 
 int16_t shown_seconds = -1;
+
+namespace {
+const pc::FreshAtBoot fresh([] { shown_seconds = -1; });
+}  // namespace
 
 void display_score() {
   char text[16];

@@ -2,12 +2,19 @@
 #include <cstring>
 
 #include "gfx/gfx.h"
+#include "pc/little_endian.h"
 #include "pc/pc.h"
 
 GFX_FONT_NODE* gfx_font_list = nullptr;
 int16_t gfx_font_count = 0;
 GFX_FONT gfx_font;
 const uint8_t** gfx_bitmap_list = nullptr;
+
+namespace {
+const pc::FreshAtBoot fresh([] {
+  pc::make_fresh(gfx_font_list, gfx_font_count, gfx_font, gfx_bitmap_list);
+});
+}  // namespace
 
 namespace {
 
@@ -39,28 +46,23 @@ void add_rom_font(uint8_t selector, uint8_t height, uint16_t map_words) {
 
 // The 42-byte file image of a record: little-endian words, a null glyph pointer.
 void font_to_image(const GFX_FONT& f, uint8_t* image) {
-  image[0] = uint8_t(f.number);
-  image[1] = uint8_t(uint16_t(f.number) >> 8);
+  pc::put_le16(image, uint16_t(f.number));
   image[2] = f.glyph_width;
   image[3] = f.cell_width;
   image[4] = f.glyph_height;
   image[5] = f.cell_height;
-  for (unsigned k = 0; k < 16; k++) {
-    image[6 + 2 * k] = uint8_t(f.glyph_map[k]);
-    image[7 + 2 * k] = uint8_t(f.glyph_map[k] >> 8);
-  }
+  for (unsigned k = 0; k < 16; k++) pc::put_le16(image + 6 + 2 * k, f.glyph_map[k]);
   std::memset(image + 38, 0, 4);
 }
 
 GFX_FONT font_from_image(const uint8_t* image) {
   GFX_FONT f{};
-  f.number = int16_t(image[0] | image[1] << 8);
+  f.number = int16_t(pc::get_le16(image));
   f.glyph_width = image[2];
   f.cell_width = image[3];
   f.glyph_height = image[4];
   f.cell_height = image[5];
-  for (unsigned k = 0; k < 16; k++)
-    f.glyph_map[k] = uint16_t(image[6 + 2 * k] | image[7 + 2 * k] << 8);
+  for (unsigned k = 0; k < 16; k++) f.glyph_map[k] = pc::get_le16(image + 6 + 2 * k);
   return f;
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "gfx/gfx.h"
+#include "pc/little_endian.h"
 #include "pc/pc.h"
 
 int16_t gfx_init_done = 0;
@@ -21,14 +22,18 @@ uint16_t* gfx_block_list = nullptr;
 uint16_t* gfx_offset_list = nullptr;
 
 namespace {
+const pc::FreshAtBoot fresh([] {
+  pc::make_fresh(gfx_init_done, gfx_vesa_present, gfx_mode_list, gfx_mode_count, gfx_old_mode,
+                 gfx_old_palette, gfx_mode, gfx_rd_win_num, gfx_wr_win_num, gfx_rd_win_seg,
+                 gfx_wr_win_seg, gfx_rd_blk_num, gfx_wr_blk_num, gfx_block_list, gfx_offset_list);
+});
+}  // namespace
+
+namespace {
 
 constexpr uint16_t vga_mode = 0x13;
 constexpr uint16_t vga_segment = 0xA000;
 constexpr uint8_t win_exists = 1, win_readable = 2, win_writeable = 4;
-
-uint16_t word_at(const uint8_t* p) {
-  return uint16_t(p[0] | p[1] << 8);
-}
 
 // The facts of a mode's windows that the row model and the window choice need.
 struct Windows {
@@ -38,13 +43,17 @@ struct Windows {
 };
 
 Windows windows_of(const uint8_t* info) {
-  return {info[0x02],           info[0x03],           word_at(info + 0x08),
-          word_at(info + 0x0A), word_at(info + 0x04), word_at(info + 0x06)};
+  return {info[0x02],
+          info[0x03],
+          pc::get_le16(info + 0x08),
+          pc::get_le16(info + 0x0A),
+          pc::get_le16(info + 0x04),
+          pc::get_le16(info + 0x06)};
 }
 
 bool vesa_mode_acceptable(const uint8_t* info) {
   const Windows w = windows_of(info);
-  if ((word_at(info) & 0x1B) != 0x1B) return false;
+  if ((pc::get_le16(info) & 0x1B) != 0x1B) return false;
   if (info[0x19] != 8 || info[0x1B] != 4 || info[0x18] != 1) return false;
   if (!(w.a_attr & win_exists) || !(w.b_attr & win_exists)) return false;
   const bool a_reads = (w.a_attr & win_readable) && (w.b_attr & win_writeable);
@@ -53,7 +62,7 @@ bool vesa_mode_acceptable(const uint8_t* info) {
   // A zero granularity would leave the row layout without a position to find.
   if (w.granularity_kb == 0) return false;
   // Every row fits in the window at some position (32-bit, as the layout computes).
-  return uint32_t(w.granularity_kb) * 1024 + word_at(info + 0x10) < uint32_t(w.size_kb) * 1024;
+  return uint32_t(w.granularity_kb) * 1024 + pc::get_le16(info + 0x10) < uint32_t(w.size_kb) * 1024;
 }
 
 // Each row gets the lowest position that shows its start once the previous position no
@@ -122,16 +131,16 @@ int16_t gfx_add_vesa_modes() {
   // The mode list may lie in the information block, so mode information goes elsewhere.
   uint8_t vesa[256] = {};
   if (pc::vbe_info(vesa) != pc::vbe_ok || std::memcmp(vesa, "VESA", 4) != 0) return 0;
-  const uint8_t* list = pc::real_ptr(word_at(vesa + 0x10), word_at(vesa + 0x0E));
+  const uint8_t* list = pc::real_ptr(pc::get_le16(vesa + 0x10), pc::get_le16(vesa + 0x0E));
   for (;; list += 2) {
-    const uint16_t number = word_at(list);
+    const uint16_t number = pc::get_le16(list);
     if (int16_t(number) < 0) break;
     uint8_t info[256] = {};
     if (pc::vbe_mode_info(number, info) != pc::vbe_ok || !vesa_mode_acceptable(info)) continue;
     GFX_MODE_NODE* node = gfx_new_mode();
     if (!node) continue;
     // 16-bit fields; the aspect products wrap as 16-bit values.
-    const uint16_t xres = word_at(info + 0x12), yres = word_at(info + 0x14);
+    const uint16_t xres = pc::get_le16(info + 0x12), yres = pc::get_le16(info + 0x14);
     node->adapter_mode = number;
     GFX_MODE& m = node->mode;
     m.x_min = 0;
@@ -140,7 +149,7 @@ int16_t gfx_add_vesa_modes() {
     m.y_min = 0;
     m.y_max = int16_t(yres - 1);
     m.height = yres;
-    m.bytes_per_line = word_at(info + 0x10);
+    m.bytes_per_line = pc::get_le16(info + 0x10);
     m.x_aspect = int16_t(uint16_t(4 * yres));
     m.y_aspect = int16_t(uint16_t(3 * xres));
   }

@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -41,27 +42,38 @@ bool dos_version(const char* s, uint8_t* major, uint8_t* minor) {
   return true;
 }
 
-// The host options: one entry each, in the order the usage lists them. take reads the
-// value (null when none was given) and says whether it was good.
+// The host options: one entry each, in the order the usage and the manual page list them.
+// take reads the value (null when none was given) and says whether it was good.
 struct Option {
   const char* name;   // with its "--"
   const char* value;  // what the value looks like in the usage; null: the option takes none
-  const char* help;
+  const char* help;   // the usage's line
   bool (*take)(const char* value, Options* o);
   bool value_optional = false;
+  // The manual page's paragraph, a sentence a line (plain text); null: the usage's line.
+  const char* manual = nullptr;
 };
 
 const Option options[] = {
     {"--help", nullptr, "print this help and end",
-     [](const char*, Options* o) { return o->help = true; }},
+     [](const char*, Options* o) { return o->help = true; }, false,
+     "Print the usage (the options, the game's switches and where the score files live) and end "
+     "with status 0."},
     {"--version", nullptr, "print the name and version and end",
-     [](const char*, Options* o) { return o->version = true; }},
+     [](const char*, Options* o) { return o->version = true; }, false,
+     "Print the program's name and version and end with status 0."},
     {"--scale", "N", "first window size: N times the picture (default: fits)",
-     [](const char* v, Options* o) { return number_into(v, 64, &o->scale) && o->scale > 0; }},
+     [](const char* v, Options* o) { return number_into(v, 64, &o->scale) && o->scale > 0; }, false,
+     "Open the window at N times the picture's size.\nWithout it the window is as large as fits "
+     "the desktop."},
     {"--fullscreen", nullptr, "start in fullscreen",
-     [](const char*, Options* o) { return o->fullscreen = true; }},
+     [](const char*, Options* o) { return o->fullscreen = true; }, false, "Start in fullscreen."},
     {"--headless", nullptr, "no window: virtual time, input from a script",
-     [](const char*, Options* o) { return o->headless = true; }},
+     [](const char*, Options* o) { return o->headless = true; }, false,
+     "Run without a window, on virtual time, driven by a script of keys, mouse moves and waits "
+     "given with --script=FILE; this serves tests and tools.\nThe game's text goes to standard "
+     "output and its console input comes from standard input, unless --console=keyboard has the "
+     "script's keys type it."},
     {"--script", "FILE", "headless: the keys, mouse, waits and snapshots to run",
      [](const char* v, Options* o) {
        o->script = v;
@@ -85,22 +97,38 @@ const Option options[] = {
        o->data_dir = v ? v : "";
        return !v || *v;
      },
-     true},
+     true,
+     "Work in DIR instead of the current directory: the high scores, the pictures of Print Screen "
+     "and everything else the game writes go there.\nWithout DIR, the directory is "
+     "$XDG_DATA_HOME/tavo, or ~/.local/share/tavo when XDG_DATA_HOME is not set.\nIt is made, with "
+     "its parents, when it does not exist yet.\nThe desktop entry starts the game with this "
+     "option; its action \"Choose the video mode\" adds /V."},
     {"--record", "FILE", "write the whole run to FILE",
      [](const char* v, Options* o) {
        o->record = v;
        return *v != 0;
-     }},
+     },
+     false, "Write the whole run to FILE, in the window or headless."},
     {"--replay", "FILE", "run the recording FILE again",
      [](const char* v, Options* o) {
        o->replay = v;
        return *v != 0;
-     }},
+     },
+     false,
+     "Run the recorded run again from FILE alone: in the window at the recorded pace (keypad + and "
+     "- double and halve it; --replay-speed=N sets it, 0 as fast as it goes), with --headless at "
+     "once, with one line per game on standard output.\nA replay that departs from its recording "
+     "ends with status 65; a recording that is damaged, truncated or needs another rules version "
+     "of the game is refused with status 66."},
     {"--verify", "FILE", "replay the recording FILE headless: its games and high scores",
      [](const char* v, Options* o) {
        o->verify = v;
        return *v != 0;
-     }},
+     },
+     false,
+     "Replay the recording FILE headless and quietly and print one line for each game and one "
+     "for each high-score entry its run made, or say on standard error why it does not verify "
+     "(statuses as for --replay)."},
     {"--replay-speed", "N", "a replay in the window at N times its pace; 0 at once",
      [](const char* v, Options* o) { return number_into(v, 64, &o->replay_speed); }},
     {"--card", "svga|novesa|gran64k|winaonly|novga", "the display adapter (default svga)",
@@ -128,28 +156,98 @@ const Option options[] = {
      [](const char* v, Options* o) { return number_into(v, 1u << 30, &o->config.fail_alloc); }},
 };
 
+// The game's own switches, which the host passes on; the game reads them (shell/main.cpp).
+struct Switch {
+  const char* name;    // in the usage
+  const char* tag;     // in the manual page: roff
+  const char* help;    // the usage's text; a line break goes on under it
+  const char* manual;  // as Option::manual
+};
+
+const Switch switches[] = {
+    {"/V", ".B /V",
+     "list the Super-VGA modes on the text screen and ask which\nto use (default: 320 x 200)",
+     "List the usable Super-VGA modes on the text screen and ask which to use.\nWithout it the "
+     "game runs at 320 x 200."},
+    {"/M1 ... /M5", ".BI /M n", "mouse speed, slow to fast (default /M3)",
+     "Mouse speed, n from 1 (slowest) to 5 (fastest); the default is 3."},
+};
+
+// The usage's two columns: left, then text (each line break in it indented to the column).
+std::string usage_line(const std::string& left, const char* text) {
+  constexpr size_t column = 22;  // where the texts start
+  std::string line = "  " + left;
+  line += line.size() + 2 > column ? "\n" + std::string(column, ' ')
+                                   : std::string(column - line.size(), ' ');
+  for (const char* c = text; *c; c++)
+    line += *c == '\n' ? "\n" + std::string(column, ' ') : std::string(1, *c);
+  return line + "\n";
+}
+
+// Plain text as roff: a dash that starts a word (an option's, a lone minus) as a minus
+// sign, one inside a word (Super-VGA) as a hyphen; backslashes escaped; no line taken for
+// a request.
+std::string roff(const char* text) {
+  std::string out;
+  bool line_start = true;
+  for (const char* c = text; *c; c++) {
+    if (line_start && (*c == '.' || *c == '\'')) out += "\\&";
+    line_start = *c == '\n';
+    if (*c == '-' && (c == text || !std::isalnum(static_cast<unsigned char>(c[-1])))) {
+      out += c == text || c[-1] != '-' ? "\\%\\-" : "\\-";  // \% keeps the word whole
+    } else if (*c == '\\') {
+      out += "\\e";
+    } else {
+      out += *c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string usage() {
   std::string u = "usage: tavo [options] [game switches]\n\nOptions:\n";
-  constexpr size_t column = 22;  // where the help texts start
   for (const Option& opt : options) {
     std::string value = opt.value ? std::string("=") + opt.value : "";
     if (opt.value_optional) value = "[" + value + "]";
-    std::string left = "  " + std::string(opt.name) + value;
-    left += left.size() + 2 > column ? "\n" + std::string(column, ' ')
-                                     : std::string(column - left.size(), ' ');
-    u += left + opt.help + "\n";
+    u += usage_line(opt.name + value, opt.help);
   }
-  u += "\nGame switches:\n"
-       "  /V                  list the Super-VGA modes on the text screen and ask which\n"
-       "                      to use (default: 320 x 200)\n"
-       "  /M1 ... /M5         mouse speed, slow to fast (default /M3)\n"
-       "\nHigh scores live in the current directory (the data directory with --data-dir),\n"
+  u += "\nGame switches:\n";
+  for (const Switch& sw : switches) u += usage_line(sw.name, sw.help);
+  u += "\nHigh scores live in the current directory (the data directory with --data-dir),\n"
        "one file per board size: TAVOrrcc.SCO for boards of rr rows and cc columns\n"
        "(TAVO1316.SCO for 320 x 200). Beside them, each entry keeps the recording of\n"
        "the run up to it, TAVOrrcc-SPEED-LEVEL-SCORE-BOARD-HASH.rec, for --verify.\n";
   return u;
+}
+
+std::string manual_options() {
+  std::string m;
+  for (const Option& opt : options) {
+    const std::string name = roff(opt.name);
+    m += ".TP\n";
+    if (!opt.value) {
+      m += ".B " + name;
+    } else if (opt.value_optional) {
+      m += ".BR " + name + " [ =\\fI" + roff(opt.value) + "\\fP ]";
+    } else {
+      m += ".BI " + name + "= " + roff(opt.value);
+    }
+    m += "\n";
+    if (opt.manual) {
+      m += roff(opt.manual);
+    } else {
+      // The usage's line as a sentence.
+      std::string help = opt.help;
+      help[0] = char(std::toupper(static_cast<unsigned char>(help[0])));
+      m += roff((help + ".").c_str());
+    }
+    m += "\n";
+  }
+  for (const Switch& sw : switches)
+    m += ".TP\n" + std::string(sw.tag) + "\n" + roff(sw.manual) + "\n";
+  return m;
 }
 
 bool parse_options(int argc, char** argv, Options* caller, std::vector<char*>* rest,

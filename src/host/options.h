@@ -26,6 +26,9 @@ struct Options {
 
 // What the program takes: the host options, the game's switches, where the scores live.
 std::string usage();
+// The same options and switches as the OPTIONS section of the manual page (roff), each
+// with its paragraph.
+std::string manual_options();
 
 // Takes every argument that starts with "--" out of argv (argv[0] stays); the rest keep
 // their order in *rest, for the game. False with *error on an unknown or bad option, and

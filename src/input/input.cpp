@@ -19,6 +19,18 @@ int16_t input_x_pos, input_y_pos;
 uint8_t input_queue[input_queue_size];
 uint16_t input_queue_head, input_queue_tail, input_queue_count;
 
+namespace {
+const pc::FreshAtBoot fresh([] {
+  pc::make_fresh(input_lmb_press, input_lmb_release, input_rmb_press, input_rmb_release,
+                 input_up_arrow_code, input_dn_arrow_code, input_lf_arrow_code, input_rt_arrow_code,
+                 input_arrow_dx, input_arrow_dy, input_x_div, input_y_div, input_pos_up_code,
+                 input_pos_dn_code, input_pos_lf_code, input_pos_rt_code, input_mouse_present,
+                 input_init_done, input_old_int15, input_old_mouse_handler, input_old_mouse_mask,
+                 input_shift, input_extended, input_x_pos, input_y_pos, input_queue,
+                 input_queue_head, input_queue_tail, input_queue_count);
+});
+}  // namespace
+
 // clang-format off
 const uint8_t input_normal_keys[128] = {
   /* 00 */ 0, 0x1B, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '-', '=', 0x08, 0x09,

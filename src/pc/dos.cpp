@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -14,7 +14,10 @@ namespace pc {
 namespace {
 
 struct Dos {
-  std::set<int> handles;  // open files (platform handles)
+  // Open files: each DOS handle with the platform's file under it. DOS hands out its own
+  // numbers, whatever the platform's are, so that a run sees the same handles on every
+  // host and at every start (and its recording is the same).
+  std::map<int, int> files;
   CriticalHandler critical = nullptr;
   int fail_io = 0;  // countdown to an injected device error
 };
@@ -33,13 +36,25 @@ constexpr uint16_t err_write_fault = 0x0A;
 constexpr uint16_t err_read_fault = 0x0B;
 constexpr uint8_t current_drive = 2;  // C:
 
-bool open_handle(int fd) {
-  return fd >= 0 && dos->handles.count(fd) != 0;
+// Handles 0-4 are the standard ones (input, output, error, auxiliary, printer).
+constexpr int first_file_handle = 5;
+
+// The platform's file under a DOS handle, or -1 when the handle is not an open file.
+int platform_file(int handle) {
+  auto it = dos->files.find(handle);
+  return it == dos->files.end() ? -1 : it->second;
 }
 
-// A handle of the platform's, or -1; the DOS handle is the same number.
-int opened(int handle) {
-  if (handle >= 0) dos->handles.insert(handle);
+// The DOS handle for a file the platform opened (the lowest free one, as DOS gives), or
+// -1 when it opened none.
+int opened(int file) {
+  if (file < 0) return -1;
+  int handle = first_file_handle;
+  for (const auto& open : dos->files) {
+    if (open.first != handle) break;
+    ++handle;
+  }
+  dos->files[handle] = file;
   return handle;
 }
 
@@ -49,7 +64,8 @@ int opened(int handle) {
 // call (only Fail is offered).
 void detail::critical_error(bool write) {
   if (!dos->critical) return;
-  uint16_t status = uint16_t((0x08 | 0x06 | (write ? 0x01 : 0x00)) << 8) | current_drive;
+  uint16_t status =
+      critical_fail_allowed | critical_data_area | (write ? critical_write : 0) | current_drive;
   dos->critical(write ? err_write_fault : err_read_fault, status, 0, 0);
 }
 
@@ -77,7 +93,7 @@ void dos_boot() {
 
 void dos_teardown() {
   if (!dos) return;
-  for (int handle : dos->handles) platform::close(handle);
+  for (const auto& open : dos->files) platform::close(open.second);
   delete dos;
   dos = nullptr;
 }
@@ -183,23 +199,27 @@ int detail::file_create(const char* name) {
 }
 
 FileResult detail::file_read(int handle, void* buf, unsigned n) {
-  if (!open_handle(handle)) return {-1};
-  return disk_io([&] { return platform::read(handle, buf, n); });
+  int file = platform_file(handle);
+  if (file < 0) return {-1};
+  return disk_io([&] { return platform::read(file, buf, n); });
 }
 
 FileResult detail::file_write(int handle, const void* buf, unsigned n) {
-  if (!open_handle(handle)) return {-1};
-  return disk_io([&] { return platform::write(handle, buf, n); });
+  int file = platform_file(handle);
+  if (file < 0) return {-1};
+  return disk_io([&] { return platform::write(file, buf, n); });
 }
 
 bool detail::file_seek_start(int handle) {
-  return open_handle(handle) && platform::seek_start(handle);
+  int file = platform_file(handle);
+  return file >= 0 && platform::seek_start(file);
 }
 
 bool detail::file_close(int handle) {
-  if (!open_handle(handle)) return false;
-  dos->handles.erase(handle);
-  return platform::close(handle);
+  int file = platform_file(handle);
+  if (file < 0) return false;
+  dos->files.erase(handle);
+  return platform::close(file);
 }
 
 bool detail::file_delete(const char* name) {

@@ -69,6 +69,16 @@ void dos_critical_default(Regs& r) {
 
 }  // namespace
 
+// Filled before main() runs: a constant-initialized head, so that no order of the static
+// constructors can lose a reset.
+namespace {
+FreshAtBoot* fresh_at_boot = nullptr;
+}
+
+FreshAtBoot::FreshAtBoot(void (*reset)()) : reset_(reset), next_(fresh_at_boot) {
+  fresh_at_boot = this;
+}
+
 namespace detail {
 const Config& config() {
   return st().config;
@@ -84,6 +94,7 @@ void set_journal(Journal* journal) {
 
 void boot(const Config& config, Host* h) {
   teardown();
+  for (const FreshAtBoot* f = fresh_at_boot; f; f = f->next_) f->reset_();
   state = new State;
   State& s = *state;
   s.config = config;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace pc {
@@ -64,11 +65,42 @@ struct Config {
 };
 
 class Host;
-// A fresh machine: text mode 03h, default vectors, empty heap, black DAC.
+// A fresh machine: text mode 03h, default vectors, empty heap, black DAC, and every
+// FreshAtBoot reset run.
 void boot(const Config& config, Host* host);
 // Takes the machine down: closes open files, frees the far heap and the memory.
 void teardown();
 Host* host();
+
+// The state of a module above the machine, set back at every boot to what it was when
+// the process started: a run may end anywhere (the host ends it, or pc::Exit) and leave
+// that state pointing into the torn-down machine's heap. A module defines one at
+// namespace scope beside its globals, so that it is linked in exactly when they are.
+class FreshAtBoot {
+ public:
+  explicit FreshAtBoot(void (*reset)());
+  FreshAtBoot(const FreshAtBoot&) = delete;
+  FreshAtBoot& operator=(const FreshAtBoot&) = delete;
+
+ private:
+  friend void boot(const Config&, Host*);
+  void (*reset_)();
+  FreshAtBoot* next_;
+};
+
+// Sets every variable given to its zero value (null, all zero; arrays element by element).
+template <typename T>
+void make_fresh(T& v) {
+  if constexpr (std::is_array_v<T>) {
+    for (auto& e : v) make_fresh(e);
+  } else {
+    v = T{};
+  }
+}
+template <typename... T>
+void make_fresh(T&... v) {
+  (make_fresh(v), ...);
+}
 
 // ---------------------------------------------------------------------------------------
 // The host side: where time, input and the picture really come from.
@@ -179,12 +211,18 @@ void dos_delay(unsigned ms);  // a safe point
 IntVector dos_get_vector(uint8_t n);          // 21h/35h
 void dos_set_vector(uint8_t n, IntVector v);  // 21h/25h
 
+// Bits of a critical error's status word (the drive is in the low byte).
+constexpr uint16_t critical_write = 0x0100;         // the failed call was a write
+constexpr uint16_t critical_data_area = 0x0600;     // in the data area of the disk
+constexpr uint16_t critical_fail_allowed = 0x0800;  // Fail is an allowed answer
+constexpr uint16_t critical_not_disk = 0x8000;      // a character device, not a disk
 // Answer to a critical error: 3 = fail the call. A handler may also end the program.
 using CriticalHandler = int (*)(uint16_t error_code, uint16_t status, uint16_t header_seg,
                                 uint16_t header_off);
 void harderr(CriticalHandler handler);
 
-// Files in the current directory. Handles are >= 0; -1 is failure.
+// Files in the current directory. Handles are DOS's own, the lowest free one from 5 up
+// (after the standard handles 0-4); -1 is failure.
 bool dos_exists(const char* name);
 bool dos_can_read_write(const char* name);
 int dos_create_new(const char* name);             // must not exist yet; read/write, others refused

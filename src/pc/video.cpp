@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/internal.h"
+#include "pc/little_endian.h"
 
 namespace pc {
 namespace {
@@ -87,11 +88,6 @@ bool vesa() {
 constexpr uint16_t vbe_failed = 0x014F;
 constexpr uint16_t vbe_unsupported = 0x4F00;
 
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
 VesaMode packed(uint16_t number, uint16_t width, uint16_t height, uint16_t pitch) {
   return {number, 0x1B, 0x03, 0x05, 4, 64, 0xA000, 0xB000, pitch, width, height, 1, 8, 4};
 }
@@ -166,10 +162,10 @@ void video_boot() {
   std::memcpy(real_ptr(rom_seg, oem_string_off), oem, sizeof oem);
   uint8_t* list = real_ptr(rom_seg, mode_list_off);
   for (const VesaMode& m : config().card.modes) {
-    put16(list, m.number);
+    put_le16(list, m.number);
     list += 2;
   }
-  put16(list, 0xFFFF);
+  put_le16(list, 0xFFFF);
 
   bios_set_mode(0x03);
 }
@@ -230,12 +226,12 @@ uint16_t vbe_info(uint8_t buf[256]) {
   if (!vesa()) return vbe_unsupported;
   std::memset(buf, 0, 256);
   std::memcpy(buf, "VESA", 4);
-  put16(buf + 0x04, 0x0102);
-  put16(buf + 0x06, oem_string_off);
-  put16(buf + 0x08, detail::rom_seg);
-  put16(buf + 0x0E, mode_list_off);
-  put16(buf + 0x10, detail::rom_seg);
-  put16(buf + 0x12, uint16_t(vram_size >> 16));  // in 64 KB units
+  put_le16(buf + 0x04, 0x0102);
+  put_le16(buf + 0x06, oem_string_off);
+  put_le16(buf + 0x08, detail::rom_seg);
+  put_le16(buf + 0x0E, mode_list_off);
+  put_le16(buf + 0x10, detail::rom_seg);
+  put_le16(buf + 0x12, uint16_t(vram_size >> 16));  // in 64 KB units
   return vbe_ok;
 }
 
@@ -244,16 +240,16 @@ uint16_t vbe_mode_info(uint16_t mode, uint8_t buf[256]) {
   const VesaMode* m = find_vesa(mode & 0x3FFF);
   if (!m) return vbe_failed;
   std::memset(buf, 0, 256);
-  put16(buf + 0x00, m->attributes);
+  put_le16(buf + 0x00, m->attributes);
   buf[0x02] = m->win_a_attr;
   buf[0x03] = m->win_b_attr;
-  put16(buf + 0x04, m->granularity_kb);
-  put16(buf + 0x06, m->window_kb);
-  put16(buf + 0x08, m->win_a_seg);
-  put16(buf + 0x0A, m->win_b_seg);
-  put16(buf + 0x10, m->pitch);
-  put16(buf + 0x12, m->width);
-  put16(buf + 0x14, m->height);
+  put_le16(buf + 0x04, m->granularity_kb);
+  put_le16(buf + 0x06, m->window_kb);
+  put_le16(buf + 0x08, m->win_a_seg);
+  put_le16(buf + 0x0A, m->win_b_seg);
+  put_le16(buf + 0x10, m->pitch);
+  put_le16(buf + 0x12, m->width);
+  put_le16(buf + 0x14, m->height);
   buf[0x16] = 8;   // character cell width
   buf[0x17] = 14;  // character cell height
   buf[0x18] = m->planes;

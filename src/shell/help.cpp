@@ -1,5 +1,6 @@
 #include "shell/help.h"
 
+#include "game/colors.h"
 #include "game/layout.h"
 #include "gui/gui.h"
 #include "input/input.h"
@@ -52,11 +53,11 @@ static void wait_for_ordinary_key() {
 }
 
 void display_help() {
-  undraw_box(&game_box, 16);
+  undraw_box(&game_box, color_grey);
   draw_txtbox(&help_box);
   for (const auto& page : help_pages) {
     for (int16_t line = 0; line < help_lines; line++) print_in_box(&help_box, page[line], line);
     wait_for_ordinary_key();
   }
-  undraw_txtbox(&help_box, 16);
+  undraw_txtbox(&help_box, color_grey);
 }

@@ -6,10 +6,13 @@
 
 #include "game/board.h"
 #include "game/clock.h"
+#include "game/colors.h"
 #include "game/layout.h"
 #include "game/settings.h"
 #include "gui/gui.h"
 #include "input/input.h"
+#include "input/keys.h"
+#include "pc/little_endian.h"
 #include "pc/pc.h"
 #include "shell/startup.h"
 
@@ -17,26 +20,20 @@ uint8_t score_buffer[score_file_size];
 void (*hiscore_entry_hook)(const HISCORE& entry, const HISCORE& dropped,
                            const uint8_t* table) = nullptr;
 
+namespace {
+const pc::FreshAtBoot fresh([] { pc::make_fresh(score_buffer); });
+}  // namespace
+
 uint8_t* hiscore_entry(uint8_t* image, int16_t level, int16_t speed, int16_t rank) {
   return image + (level * 3 + speed) * hiscore_table_size + rank * hiscore_entry_size;
 }
 
+// The file's numbers are signed, in two's complement.
 static int32_t get32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<int32_t>(pc::get_le32(p));
 }
 static int16_t get16(const uint8_t* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
-}
-static void put32(uint8_t* p, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-static void put16(uint8_t* p, int16_t v) {
-  uint16_t u = static_cast<uint16_t>(v);
-  p[0] = static_cast<uint8_t>(u);
-  p[1] = static_cast<uint8_t>(u >> 8);
+  return static_cast<int16_t>(pc::get_le16(p));
 }
 
 HISCORE read_hiscore(const uint8_t* entry) {
@@ -51,10 +48,10 @@ HISCORE read_hiscore(const uint8_t* entry) {
 
 void write_hiscore(uint8_t* entry, const HISCORE& e) {
   std::memcpy(entry, e.name, sizeof e.name);
-  put32(entry + 11, e.score);
-  put16(entry + 15, e.blocks);
-  put16(entry + 17, e.seconds);
-  put16(entry + 19, e.board);
+  pc::put_le32(entry + 11, static_cast<uint32_t>(e.score));
+  pc::put_le16(entry + 15, static_cast<uint16_t>(e.blocks));
+  pc::put_le16(entry + 17, static_cast<uint16_t>(e.seconds));
+  pc::put_le16(entry + 19, static_cast<uint16_t>(e.board));
 }
 
 static bool qualifies(const uint8_t* table, int32_t s) {
@@ -147,7 +144,7 @@ static void read_score_file(int handle) {
 }
 
 void update_hi_scores() {
-  undraw_box(&game_box, 16);
+  undraw_box(&game_box, color_grey);
   int handle = open_score_file();
   read_score_file(handle);
   pc::dos_close(handle);
@@ -190,8 +187,8 @@ void get_name(char* name) {
     print_in_box(&name_box, line, 2);
     for (;;) {
       auto c = static_cast<signed char>(get_key());
-      if (c == 0x0D) {
-        undraw_box(&name_box.box, 16);
+      if (c == key_enter) {
+        undraw_box(&name_box.box, color_grey);
         return;
       }
       if (c >= 0x20 && c <= 0x7A) {
@@ -199,7 +196,7 @@ void get_name(char* name) {
           name[pos++] = c;
           break;
         }
-      } else if (c == 0x08 && pos > 0) {
+      } else if (c == key_backspace && pos > 0) {
         name[--pos] = ' ';
         break;
       }
@@ -233,7 +230,7 @@ static int16_t show_table(const uint8_t* table, int16_t offset) {
 }
 
 void display_high_scores() {
-  undraw_box(&game_box, 16);
+  undraw_box(&game_box, color_grey);
   draw_txtbox(&hiscore_box);
   int handle = open_score_file();
   read_score_file(handle);
@@ -243,22 +240,22 @@ void display_high_scores() {
   print_in_box(&hiscore_box, dashes, 1);
   print_in_box(&hiscore_box, dashes, 11);
   print_in_box(&hiscore_box, "<RET> FOR MENU", 12);
-  input_lmb_press = 0x0D;
+  input_lmb_press = key_enter;
 
   const uint8_t* table = hiscore_entry(score_buffer, level, speed, 0);
   int16_t offset = 0;
   int16_t header_length = show_table(table, offset);
   for (;;) {
     uint8_t code = get_key();
-    if (code == 0x0D) break;
-    if (code == 0x84 && offset > 0) {
+    if (code == key_enter) break;
+    if (code == key_left && offset > 0) {
       offset--;
-    } else if (code == 0x86 && header_length > hiscore_box.cols) {
+    } else if (code == key_right && header_length > hiscore_box.cols) {
       offset++;
     } else {
       continue;
     }
     header_length = show_table(table, offset);
   }
-  undraw_txtbox(&hiscore_box, 16);
+  undraw_txtbox(&hiscore_box, color_grey);
 }

@@ -9,13 +9,14 @@
 #include "gfx/gfx.h"
 #include "gui/gui.h"
 #include "input/input.h"
+#include "input/keys.h"
 #include "shell/help.h"
 #include "shell/hiscore.h"
 
 constexpr int16_t menu_count = 7;
 
 void draw_menu() {
-  undraw_box(&game_box, 16);
+  undraw_box(&game_box, color_grey);
   for (int16_t i = 0; i < menu_count; i++) draw_button(&menu_buttons[i]);
 }
 
@@ -23,11 +24,11 @@ void draw_menu() {
 // pointer step codes.
 static void menu_input() {
   input_init();
-  input_lmb_press = 0x0D;
-  input_pos_up_code = 0x88;
-  input_pos_dn_code = 0x82;
-  input_pos_lf_code = 0x84;
-  input_pos_rt_code = 0x86;
+  input_lmb_press = key_enter;
+  input_pos_up_code = key_up;
+  input_pos_dn_code = key_down;
+  input_pos_lf_code = key_left;
+  input_pos_rt_code = key_right;
   input_arrow_dx = input_arrow_dy = mouse_speed;
   input_x_div = input_y_div = mouse_speed;
 }
@@ -51,15 +52,15 @@ int16_t main_menu() {
     if (!highlighted) rmw_button(&menu_buttons[index], highlight);
     highlighted = true;
     uint8_t code = get_key();
-    if (code == 0x0D || code == 0x20) code = menu_buttons[index].hotkey;
+    if (code == key_enter || code == ' ') code = menu_buttons[index].hotkey;
     switch (code) {
       case 'P':
       case 'p':
-        undraw_box(&game_box, 16);
+        undraw_box(&game_box, color_grey);
         return 1;
       case 'Q':
       case 'q':
-        undraw_box(&game_box, 16);
+        undraw_box(&game_box, color_grey);
         return 0;
       case 'H':
       case 'h':
@@ -95,14 +96,14 @@ int16_t main_menu() {
         }
         display_setup(0);
         break;
-      case 0x82:
+      case key_down:
         if (index < menu_count - 1) {
           rmw_button(&menu_buttons[index], unhighlight);
           index++;
           highlighted = false;
         }
         break;
-      case 0x88:
+      case key_up:
         if (index > 0) {
           rmw_button(&menu_buttons[index], unhighlight);
           index--;
@@ -131,11 +132,11 @@ void get_board() {
     if (code >= '0' && code <= '9') {
       digits[cursor] = static_cast<char>(code);
       if (cursor < 3) cursor++;
-    } else if (code == 0x84 || code == 0x08) {
+    } else if (code == key_left || code == key_backspace) {
       if (cursor > 0) cursor--;
-    } else if (code == 0x86 || code == 0x20) {
+    } else if (code == key_right || code == ' ') {
       if (cursor < 3) cursor++;
-    } else if (code == 0x0D) {
+    } else if (code == key_enter) {
       break;
     }
   }

@@ -11,8 +11,13 @@
 #include "gfx/gfx.h"
 #include "gui/gui.h"
 #include "input/input.h"
+#include "input/keys.h"
 
 pc::IntVector old_timer_vector = nullptr;
+
+namespace {
+const pc::FreshAtBoot fresh([] { old_timer_vector = nullptr; });
+}  // namespace
 
 // Each step undoes only what is in place, so this is safe at any time.
 void shutdown() {
@@ -28,10 +33,10 @@ void shutdown() {
 static void title_input() {
   input_lmb_press = 0xB1;
   input_rmb_press = 0xB2;
-  input_up_arrow_code = 0x88;
-  input_dn_arrow_code = 0x82;
-  input_lf_arrow_code = 0x84;
-  input_rt_arrow_code = 0x86;
+  input_up_arrow_code = key_up;
+  input_dn_arrow_code = key_down;
+  input_lf_arrow_code = key_left;
+  input_rt_arrow_code = key_right;
 }
 
 int16_t startup(int16_t mode) {
@@ -91,7 +96,9 @@ int dos_error_handler(uint16_t error_code, uint16_t status, uint16_t header_segm
   uint8_t major = 0, minor = 0;
   pc::dos_version(&major, &minor);
   bool later_than_330 = major > 3 || (major == 3 && minor > 30);
-  if (later_than_330 && (status & 0x8800) == 0x0800) return 3;  // disk error, Fail allowed
+  // A disk error that may be failed: fail the call.
+  const uint16_t kind = status & (pc::critical_not_disk | pc::critical_fail_allowed);
+  if (later_than_330 && kind == pc::critical_fail_allowed) return 3;
   gfx_shutdown();
   freeall();
   pc::dos_console_write("\r\nDOS ERROR - Reboot System\r\n");

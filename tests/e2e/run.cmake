@@ -1,6 +1,7 @@
 # Runs one end-to-end script (see CMakeLists.txt here for its "#! KEY: VALUE" lines).
 # -DTAVO= program (a command whose words are separated by |), -DPROBE= png_probe, -DSCRIPT= the .tavo file, -DSOURCE= tests/e2e,
-# -DWORK= the directory of the run, -DSCORES= score_file.
+# -DWORK= the directory of the run, -DSCORES= score_file; -DNATIVE= the native tavo, whose
+# recording of the run must be the same, when TAVO is another program.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" TAVO "${TAVO}")
 file(REMOVE_RECURSE ${WORK})
@@ -185,6 +186,22 @@ execute_process(COMMAND ${TAVO} --headless --script=${SCRIPT} --record=run.rec $
                 TIMEOUT 300)
 if(NOT EXISTS ${WORK}/record/run.rec AND NOT rec_rc EQUAL 0 AND rec_rc STREQUAL rc)
   return()  # refused before any run: nothing to replay
+endif()
+# With another program under test (WebAssembly under node), the native program's
+# recording of the same run, started with two more descriptors open, is the same byte for
+# byte: a recording depends on neither the host nor how the program was started.
+if(NATIVE AND EXISTS ${WORK}/record/run.rec)
+  prepare(${WORK}/native)
+  execute_process(COMMAND sh -c "exec 7</dev/null 8</dev/null && exec \"$@\"" sh
+                          ${NATIVE} --headless --script=${SCRIPT} --record=run.rec ${args}
+                  WORKING_DIRECTORY ${WORK}/native
+                  INPUT_FILE ${WORK}/stdin.txt
+                  OUTPUT_QUIET ERROR_QUIET TIMEOUT 300)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/record/run.rec
+                          ${WORK}/native/run.rec RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    string(APPEND failures "the native program's recording differs: native/run.rec\n")
+  endif()
 endif()
 foreach(dir replay replay2)
   file(MAKE_DIRECTORY ${WORK}/${dir})

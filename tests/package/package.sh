@@ -35,7 +35,7 @@ root=$work/root
 for f in usr/games/tavo usr/share/man/man6/tavo.6.gz \
   usr/share/applications/org.tavogame.tavo.desktop \
   usr/share/metainfo/org.tavogame.tavo.metainfo.xml \
-  usr/share/doc/tavo/copyright usr/share/doc/tavo/changelog.gz; do
+  usr/share/doc/tavo/copyright usr/share/doc/tavo/changelog.gz "usr/share/doc/tavo/TAVO!.DOC"; do
   [ -f "$root/$f" ] || fail "no $f in the package"
 done
 for size in 32 48 64 128 256; do

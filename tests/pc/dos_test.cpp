@@ -140,6 +140,30 @@ TEST_F(Files, ReadWriteSeekDeleteAndAttributes) {
   EXPECT_EQ(pc::dos_read(99, buf, 1), -1) << "not an open handle";
 }
 
+// DOS gives the lowest free handle after the five standard ones, whatever descriptors the
+// host has open below it, so that a run's handles are the same at every start.
+TEST_F(Files, HandlesAreDosOwnLowestFreeFromFive) {
+  int inherited[] = {dup(0), dup(0), dup(0)};  // as if the program were started with more
+  test::Machine m;
+  int a = pc::dos_create("A.BIN"), b = pc::dos_create("B.BIN"), c = pc::dos_create("C.BIN");
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(b, 6);
+  EXPECT_EQ(c, 7);
+  ASSERT_TRUE(pc::dos_close(b));
+  EXPECT_EQ(pc::dos_read(b, nullptr, 0), -1) << "closed";
+  EXPECT_EQ(pc::dos_open_read("B.BIN"), 6) << "the gap is filled first";
+  EXPECT_EQ(pc::dos_create("D.BIN"), 8);
+  // Each handle reaches its own file.
+  ASSERT_EQ(pc::dos_write(c, "c", 1), 1);
+  ASSERT_EQ(pc::dos_write(a, "aa", 2), 2);
+  ASSERT_TRUE(pc::dos_close(a) && pc::dos_close(c));
+  struct stat sa, sc;
+  ASSERT_EQ(stat("A.BIN", &sa) | stat("C.BIN", &sc), 0);
+  EXPECT_EQ(sa.st_size, 2);
+  EXPECT_EQ(sc.st_size, 1);
+  for (int fd : inherited) close(fd);
+}
+
 uint16_t seen_code, seen_status;
 int answer_calls;
 int fail_answer(uint16_t code, uint16_t status, uint16_t, uint16_t) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,47 @@ TEST(TavoMain, FailedModeChoiceEndsTheStartUp) {
   const std::string tail = "\nERROR: Graphics mode not available\n\nSORRY: Could not start TAVO!\n";
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+// A run that the host ends in the middle (the script runs out while the program waits)
+// leaves the graphics, the input and the game up in a machine that is then torn down. The
+// next run in the same process starts as afresh as the first, and shows the same: three
+// runs end alike, with the same output and the same picture (under ASan: no stale pointer
+// into the last machine's heap is used).
+TEST(TavoMain, RunsEndedByTheHostLeaveNothingForTheNext) {
+  struct End {
+    int code;
+    std::string out;
+    std::vector<uint8_t> picture;
+  };
+  const std::string script = "wait 2\nkey x\nwait 2\nkey p\nwait 300\nkey space\nwait 300\n";
+  std::vector<End> ends;
+  for (int run = 0; run < 3; run++) {
+    test::Machine m({}, script);
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      std::filesystem::remove_all(e.path());  // the last run's scores
+    std::string arg0 = "tavo";
+    char* argv[] = {arg0.data(), nullptr};
+    End end{};
+    try {
+      end.code = tavo_main(1, argv);
+    } catch (const pc::Exit& e) {
+      end.code = e.code;
+    }
+    const pc::Screen s = pc::screen();
+    ASSERT_TRUE(s.graphics) << "ended with the graphics up";
+    for (int y = 0; y < s.height; y++)
+      end.picture.insert(end.picture.end(), s.pixels + size_t(y) * s.pitch,
+                         s.pixels + size_t(y) * s.pitch + s.width);
+    end.out = m.stdout_text();
+    ends.push_back(end);
+  }
+  EXPECT_EQ(ends[0].code, 3) << "ended by the host, waiting for a key";
+  for (int run = 1; run < 3; run++) {
+    EXPECT_EQ(ends[run].code, ends[0].code) << "run " << run + 1;
+    EXPECT_EQ(ends[run].out, ends[0].out) << "run " << run + 1;
+    EXPECT_TRUE(ends[run].picture == ends[0].picture) << "run " << run + 1;
+  }
 }
 
 }  // namespace

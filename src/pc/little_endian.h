@@ -1,0 +1,26 @@
+// Words and double words in byte images (files, BIOS tables) as the PC stores them, low
+// byte first, whatever the host's own byte order.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+inline uint16_t get_le16(const uint8_t* p) {
+  return uint16_t(p[0] | p[1] << 8);
+}
+
+inline uint32_t get_le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+inline void put_le16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+inline void put_le32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace pc
