@@ -13,30 +13,8 @@
 #include "app/game.h"
 #include "check.h"
 #include "host/recording.h"
+#include "host/verify.h"
 #include "support/machine.h"
-
-namespace {
-
-// Safe points and timer ticks that the recording asks the replay to go through, within a
-// limit (a recording of a run of days is no damaged one, but takes as long to replay).
-bool short_enough(const host::Recording& recording) {
-  constexpr uint64_t limit = 100000;
-  uint64_t points = 0, ticks = 0;
-  for (const host::Record& r : recording.records) {
-    if (r.kind == host::Record::idle || r.kind == host::Record::ticks ||
-        r.kind == host::Record::input) {
-      if (r.a > limit || r.b > limit || r.c > limit) return false;
-      points += r.kind == host::Record::ticks  ? r.a * (r.b + 1)
-                : r.kind == host::Record::idle ? r.a
-                                               : 1;
-      ticks += r.kind == host::Record::ticks ? r.a * r.c : r.kind == host::Record::input ? r.a : 0;
-    }
-    if (points > limit || ticks > limit) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -49,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!error.empty());
     return 0;
   }
-  if (!short_enough(*recording)) return 0;
+  // A recording of a run of days is no damaged one, but takes as long to replay.
+  host::VerifyLimits limits;
+  limits.max_ticks = limits.max_safe_points = 100000;
+  if (!host::beyond_limits(*recording, limits).empty()) return 0;
   { test::Machine machine; }  // into a directory of its own, for the files of the replay
   fuzz::clear_here();
   std::vector<host::GameEnd> games;

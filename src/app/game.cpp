@@ -6,12 +6,9 @@
 #include "game/board.h"
 #include "game/clock.h"
 #include "game/settings.h"
-#include "gfx/gfx.h"
 #include "host/replay.h"
-#include "input/input.h"
 #include "shell/hiscore.h"
 #include "shell/main.h"
-#include "shell/startup.h"
 
 namespace {
 
@@ -34,15 +31,6 @@ void entry_written(const HISCORE& entry, const HISCORE& dropped, const uint8_t* 
 }  // namespace
 
 int game_entry(int argc, char** argv) {
-  // Each run starts afresh, as in a new process, also after one that the host ended in the
-  // middle (a replay that departs, or stops at an entry) with the game memory, the
-  // graphics and the input up: the memory goes back while the machine is still there.
-  gfx_init_done = 0;
-  input_init_done = 0;
-  old_timer_vector = nullptr;
-  struct Release {
-    ~Release() { freeall(); }
-  } release;
   game_end_hook = game_ended;
   hiscore_entry_hook = entry_written;
   return tavo_main(argc, argv);

@@ -1,11 +1,12 @@
 // The recordings of the high-score entries in files.
 #include "host/kept.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/recording.h"
@@ -18,12 +19,14 @@ bool equal(const EntryMade& a, const EntryMade& b) {
          a.board == b.board;
 }
 
-// The whole text under name, or false with errno set: written under a temporary name and
-// synced before it takes the name, so that a crash leaves the old file or the new one.
+// The whole text under name, or false with errno set: written under a temporary name of
+// its own (another copy may keep the same entry at the same time) and synced before it
+// takes the name, so that a crash leaves the old file or the new one.
 bool write_whole(const std::string& name, const std::string& text) {
-  std::string temp = name + ".new";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string temp = name + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
+  ::fchmod(fd, 0644);
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);

@@ -145,13 +145,17 @@ const Option options[] = {
      "Run the recorded run again from FILE alone: in the window at the recorded pace (keypad + and "
      "- double and halve it; --replay-speed=N sets it, 0 as fast as it goes), with --headless at "
      "once, with one line per game on standard output.\nA replay that departs from its recording "
-     "ends with status 65; a recording that is damaged, truncated or made by another version is "
-     "refused with status 66."},
+     "ends with status 65; a recording that is damaged, truncated or needs another rules version "
+     "of the game is refused with status 66."},
     {"--verify", "FILE", "replay the recording FILE headless: its games and high scores",
      [](const char* v, Options* o) {
        o->verify = v;
        return *v != 0;
-     }},
+     },
+     false,
+     "Replay the recording FILE headless and quietly and print one line for each game and one "
+     "for each high-score entry its run made, or say on standard error why it does not verify "
+     "(statuses as for --replay)."},
     {"--replay-speed", "N", "a replay in the window at N times its pace; 0 at once",
      [](const char* v, Options* o) { return number_into(v, 64, &o->replay_speed); }},
     {"--card", "svga|novesa|gran64k|winaonly|novga", "the display adapter (default svga)",
@@ -249,8 +253,8 @@ std::string usage() {
   for (const Switch& sw : switches) u += usage_line(sw.name, sw.help);
   u += "\nHigh scores live in the current directory (the data directory with --data-dir),\n"
        "one file per board size: TAVOrrcc.SCO for boards of rr rows and cc columns\n"
-       "(TAVO1316.SCO for 320 x 200). Beside them, each entry's recording: the run up to the\n"
-       "entry, TAVOrrcc-SPEED-LEVEL-SCORE-BOARD-HASH.rec, which --verify checks.\n";
+       "(TAVO1316.SCO for 320 x 200). Beside them, each entry keeps the recording of\n"
+       "the run up to it, TAVOrrcc-SPEED-LEVEL-SCORE-BOARD-HASH.rec, for --verify.\n";
   return u;
 }
 

@@ -11,15 +11,11 @@
 #include <sstream>
 
 #include "host/png.h"
+#include "host/screen.h"
 
 namespace host {
 
 Journaled* Journaled::active = nullptr;
-
-void Hash::add(const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ull;
-}
 
 uint64_t hash_of(const void* data, size_t n) {
   Hash h;
@@ -27,13 +23,16 @@ uint64_t hash_of(const void* data, size_t n) {
   return h.value();
 }
 
+// The hash of the picture take_picture() gives (in a text mode, the text screen), taken
+// from the screen's pixels and colours without building the picture.
 uint64_t screen_hash() {
-  Picture picture;
+  ScreenCopy copy;
+  copy.take(0);
   Hash h;
-  take_picture(&picture);  // in a text mode, the text screen
-  int32_t size[2] = {picture.width, picture.height};
+  int32_t size[2] = {copy.width(), copy.height()};
   h.add(size, sizeof size);
-  h.add(picture.rgb.data(), picture.rgb.size());
+  const uint8_t* end = copy.pixels() + size_t(copy.width()) * copy.height();
+  for (const uint8_t* p = copy.pixels(); p < end; ++p) h.add(copy.rgb() + *p * 3, 3);
   return h.value();
 }
 

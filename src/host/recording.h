@@ -22,7 +22,10 @@ constexpr int rules_version = 1;
 // FNV-1a, 64 bits: the checks of a recording and its checksum.
 class Hash {
  public:
-  void add(const void* data, size_t n);
+  void add(const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ull;
+  }
   uint64_t value() const { return h_; }
 
  private:
