@@ -36,7 +36,11 @@ constexpr bool bound_address_space = true;
     rlimit memory{bounds.memory_bytes, bounds.memory_bytes};
     setrlimit(RLIMIT_AS, &memory);
   }
+  // Signals as a program starts with them, not as the server blocks or ignores them.
   signal(SIGPIPE, SIG_DFL);
+  sigset_t unblocked;
+  sigemptyset(&unblocked);
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
   execv(argv[0], argv);
   _exit(127);
 }
