@@ -6,7 +6,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test records bench fuzz package wasm test-wasm web test-web play-web deps build clean format
+.PHONY: run test records bench fuzz package wasm test-wasm web test-web play-web windows \
+	test-windows deps build clean format
 
 deps:
 	@scripts/install-deps.sh
@@ -55,7 +56,7 @@ test-wasm: wasm build
 	cmake -S . -B build-node -DCMAKE_BUILD_TYPE=Release \
 	  -DTAVO_E2E_PROGRAM="node;$(CURDIR)/build-wasm/tavo.js" \
 	  -DTAVO_E2E_NATIVE=$(CURDIR)/$(BUILD)/tavo $(CMAKE_FLAGS)
-	cmake --build build-node -j $(JOBS) --target e2e_png_probe e2e_score_file
+	cmake --build build-node -j $(JOBS) --target e2e_png_probe e2e_score_file e2e_hold
 	cd build-node && ctest --output-on-failure -j $(JOBS) -R '^e2e_'
 
 # The game as one web page, build-web/tavo.html: open it in a browser, from disk or from
@@ -72,8 +73,21 @@ play-web: web
 	@echo "Open http://localhost:8000/tavo.html (Ctrl+C ends the server)"
 	cd build-web && python3 -m http.server --bind 127.0.0.1 8000
 
+# The game for 64-bit Windows, cross-compiled with mingw-w64: build-windows/tavo.exe and
+# build-windows/tavo-3.0-windows-x86_64.zip. Its libraries are built once, from Debian's
+# sources, into build-windows-deps/. test-windows runs its tests under Wine.
+windows:
+	@scripts/install-deps.sh windows
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build build-windows -j $(JOBS)
+
+test-windows: windows
+	JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/test-windows.sh
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz build-wasm build-node build-web
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz build-wasm build-node build-web \
+	  build-windows build-windows-deps build-wine

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "app/game.h"
+#include "host/untrusted.h"
 
 namespace {
 
 std::string corpus(const char* name) {
   std::string text, error;
-  if (!host::read_recording_file(std::string(TAVO_SOURCE_DIR "/tests/recordings/") + name, &text,
-                                 &error))
+  if (!host::read_untrusted(std::string(TAVO_SOURCE_DIR "/tests/recordings/") + name, "recording",
+                            &text, &error))
     return "";
   return text;
 }

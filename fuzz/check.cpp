@@ -38,7 +38,12 @@ std::vector<std::string> files_here() {
 }
 
 void clear_here() {
-  for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e);
+  namespace fs = std::filesystem;
+  for (const auto& e : fs::directory_iterator(".")) {
+    // Windows removes no read-only file.
+    fs::permissions(e, fs::perms::owner_write, fs::perm_options::add);
+    fs::remove_all(e);
+  }
 }
 
 }  // namespace fuzz

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   for (const auto& p : paths) {
     std::ifstream in(p, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "cannot read %s\n", p.c_str());
+      std::fprintf(stderr, "cannot read %s\n", p.string().c_str());
       return 1;
     }
     inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (size_t i = 0; i < inputs.size(); i++) {
-    std::fprintf(stderr, "%s\n", paths[i].c_str());
+    std::fprintf(stderr, "%s\n", paths[i].string().c_str());
     LLVMFuzzerTestOneInput(inputs[i].data(), inputs[i].size());
   }
   std::fprintf(stderr, "%zu inputs\n", inputs.size());

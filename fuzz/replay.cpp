@@ -13,8 +13,18 @@
 #include "app/game.h"
 #include "check.h"
 #include "host/recording.h"
-#include "host/verify.h"
 #include "support/machine.h"
+
+namespace {
+
+// Safe points and timer ticks that the recording asks the replay to go through, within a
+// limit (a recording of a run of days is no damaged one, but takes as long to replay).
+bool short_enough(const host::Recording& recording) {
+  constexpr uint64_t limit = 100000;
+  return recording.safe_points <= limit && recording.ticks <= limit;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -27,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!error.empty());
     return 0;
   }
-  // A recording of a run of days is no damaged one, but takes as long to replay.
-  host::VerifyLimits limits;
-  limits.max_ticks = limits.max_safe_points = 100000;
-  if (!host::beyond_limits(*recording, limits).empty()) return 0;
+  const host::ReplayBounds bounds;
+  FUZZ_CHECK(recording->ticks <= bounds.ticks &&
+             recording->safe_points <= bounds.ticks * bounds.safe_points_per_tick);
+  if (!short_enough(*recording)) return 0;
   { test::Machine machine; }  // into a directory of its own, for the files of the replay
   fuzz::clear_here();
   std::vector<host::GameEnd> games;

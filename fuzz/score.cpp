@@ -1,6 +1,7 @@
 // The score file's read and update after a game, on any file and any finished game. The
 // input is a header (see Game) and then the file's bytes. What must hold:
-// - a file shorter than 1701 bytes is refused with the read error and left as it was;
+// - a file shorter than 1701 bytes is refused with the read error, which names it, and left
+//   as it was;
 // - a score that does not beat rank 9 of its table changes nothing and asks for no name;
 // - one that does is inserted as the table's own walk from rank 9 does it, with the name
 //   typed, into the table as it is read again after the name (another copy of the program
@@ -210,7 +211,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     message = "\nERROR: Could not open high score file\n";
   } else if (g.read_only) {
     message = "\nERROR: Could not open high score file\n";
-  } else if (file.size() < score_file_size || fails()) {
+  } else if (file.size() < score_file_size) {
+    // One read finds the end at once, or two: the bytes there are, then the end.
+    bool device = fails() || (!file.empty() && fails());
+    message = "\nERROR: Could not read high score file\n";
+    if (!device)
+      message +=
+          "TAVO1316.SCO is shorter than a score table: move it away or delete it, and "
+          "the next game starts a new table\n";
+  } else if (fails()) {
     message = "\nERROR: Could not read high score file\n";
   } else if (std::vector<uint8_t> updated; insert(file, g, entry, &updated)) {
     // The name was asked for; then the file is read again.

@@ -7,6 +7,9 @@
 #   scripts/install-deps.sh fuzz   that, and clang with libFuzzer for the fuzz targets
 #   scripts/install-deps.sh records  that, and a PostgreSQL server for the records server's
 #                                  tests (scripts/test-postgres.sh)
+#   scripts/install-deps.sh windows  that, and the Windows build: mingw-w64, Wine and zip,
+#                                  then SDL2, libpng and googletest built for Windows
+#                                  from Debian's sources (scripts/build-windows-deps.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +26,11 @@ web=false
 case "${1:-}" in wasm | web) packages+=(emscripten nodejs) ;; esac
 [ "${1:-}" = fuzz ] && packages+=(clang-14 libclang-rt-14-dev)
 [ "${1:-}" = records ] && packages+=(postgresql)
+windows=false
+if [ "${1:-}" = windows ]; then
+  windows=true
+  packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 python3 googletest)
+fi
 if $web; then
   packages+=(chromium)
   # Debian's node comes without npm; some other builds of node bring their own.
@@ -44,8 +52,15 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# The Windows libraries, built once into build-windows-deps/ (a few minutes).
+windows_libraries() {
+  $windows || return 0
+  scripts/build-windows-deps.sh
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   npm_packages
+  windows_libraries
   exit 0
 fi
 
@@ -71,3 +86,4 @@ if ! $sudo apt-get "${apt_wait[@]}" install -y -q --no-install-recommends "${mis
   fi
 fi
 npm_packages
+windows_libraries

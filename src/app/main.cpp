@@ -9,6 +9,7 @@
 #include "host/exit.h"
 #include "host/headless/run.h"
 #include "host/options.h"
+#include "host/paths.h"
 #include "host/replay.h"
 #include "host/verify.h"
 #ifdef TAVO_HAVE_SUBMIT
@@ -23,6 +24,13 @@
 #endif
 
 int main(int argc, char** argv) {
+  // The arguments in UTF-8, as every file name in the program is.
+  std::vector<std::string> arguments = host::utf8_arguments(argc, argv);
+  std::vector<char*> argp;
+  for (std::string& a : arguments) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  argc = int(arguments.size());
+  argv = argp.data();
 #ifdef TAVO_HAVE_WEB
   // The page's arguments come from its address, which anyone's link can set: they are
   // only the game's switches, never host options (those name files and end runs).

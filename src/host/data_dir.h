@@ -6,7 +6,8 @@
 namespace host {
 
 // $XDG_DATA_HOME/tavo when XDG_DATA_HOME is an absolute path, else $HOME/.local/share/tavo;
-// empty when neither is set.
+// empty when neither is set. On Windows: tavo in the per-user application data folder.
+// Names here are UTF-8.
 std::string default_data_dir();
 
 // Makes dir (default_data_dir() when empty) the current directory, creating it and its

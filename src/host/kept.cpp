@@ -1,15 +1,12 @@
-// The recordings of the high-score entries in files.
+// The recordings of the high-score entries in files, through the machine's platform: they
+// lie where the score files lie, held and made whole as those are, on every host.
 #include "host/kept.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "host/recording.h"
+#include "pc/platform.h"
 
 namespace host {
 namespace {
@@ -19,29 +16,18 @@ bool equal(const EntryMade& a, const EntryMade& b) {
          a.board == b.board;
 }
 
-// The whole text under name, or false with errno set: written under a temporary name of
-// its own (another copy may keep the same entry at the same time) and synced before it
-// takes the name, so that a crash leaves the old file or the new one.
+// A new file takes its name only at its close, and only when every write succeeded.
 bool write_whole(const std::string& name, const std::string& text) {
-  std::string temp = name + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  ::fchmod(fd, 0644);
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
+  namespace platform = pc::platform;
+  int file = platform::open(name.c_str(), platform::Open::create);
+  bool ok = file >= 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    int n = platform::write(file, text.data() + done,
+                            unsigned(std::min<size_t>(text.size() - done, size_t(1) << 20)));
+    ok = n > 0;
+    done += ok ? size_t(n) : 0;
   }
-  bool ok = done == text.size() && ::fsync(fd) == 0;
-  int saved = errno;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), name.c_str()) == 0) return true;
-  saved = ok ? errno : saved;
-  ::unlink(temp.c_str());
-  errno = saved;
-  return false;
+  return file >= 0 && platform::close(file) && ok;
 }
 
 }  // namespace
@@ -63,14 +49,26 @@ std::string kept_stale(const EntryNote& note) {
   return kept_name(note.dropped);
 }
 
-void keep_in_files(const EntryNote& note, const std::string& recording) {
+bool keep_recording(const EntryNote& note, const std::string& recording) {
+  namespace platform = pc::platform;
   std::string name = kept_name(note.entry);
-  if (!write_whole(name, recording))
-    std::fprintf(stderr, "tavo: the recording of the high score cannot be kept as %s: %s\n",
-                 name.c_str(), std::strerror(errno));
+  bool kept = write_whole(name, recording);
+  if (!kept)
+    std::fprintf(stderr, "tavo: the recording of the high score cannot be kept as %s\n",
+                 name.c_str());
   std::string stale = kept_stale(note);
-  if (!stale.empty() && ::unlink(stale.c_str()) != 0 && errno != ENOENT)
-    std::fprintf(stderr, "tavo: %s: %s\n", stale.c_str(), std::strerror(errno));
+  // Opened first, so that a platform that keeps its files elsewhere (the page) has it here.
+  int old = stale.empty() ? -1 : platform::open(stale.c_str(), platform::Open::read);
+  if (old >= 0) {
+    platform::close(old);
+    if (!platform::remove(stale.c_str()))
+      std::fprintf(stderr, "tavo: the recording %s cannot be removed\n", stale.c_str());
+  }
+  return kept;
+}
+
+void keep_in_files(const EntryNote& note, const std::string& recording) {
+  keep_recording(note, recording);
   if (entry_recording_hook) entry_recording_hook(recording);
 }
 

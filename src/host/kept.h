@@ -17,9 +17,11 @@ std::string kept_name(const EntryMade& entry);
 // equal entry is still in the table.
 std::string kept_stale(const EntryNote& note);
 
-// An EntryKeeper for the files of the current directory: each file appears whole (written
-// under a temporary name, synced, renamed). A failure is told on stderr and the game goes
-// on.
+// Keeps the recording of note's entry as a file of the current directory through the
+// machine's platform, which makes it appear only whole, and removes the one it put out of
+// date. False when it could not be kept: that is told on stderr and the game goes on.
+bool keep_recording(const EntryNote& note, const std::string& recording);
+// keep_recording as an EntryKeeper.
 void keep_in_files(const EntryNote& note, const std::string& recording);
 
 // Where each entry's recording goes besides, when set: a records server (--records-server).

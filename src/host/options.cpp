@@ -119,7 +119,11 @@ const Option options[] = {
        o->console = v;
        return o->console == "stdin" || o->console == "keyboard";
      }},
+#ifdef _WIN32
+    {"--data-dir", "DIR", "scores and pictures in DIR (default: %APPDATA%\\tavo)",
+#else
     {"--data-dir", "DIR", "scores and pictures in DIR (default: ~/.local/share/tavo)",
+#endif
      [](const char* v, Options* o) {
        o->data_dir = v ? v : "";
        return !v || *v;
@@ -127,7 +131,8 @@ const Option options[] = {
      true,
      "Work in DIR instead of the current directory: the high scores, the pictures of Print Screen "
      "and everything else the game writes go there.\nWithout DIR, the directory is "
-     "$XDG_DATA_HOME/tavo, or ~/.local/share/tavo when XDG_DATA_HOME is not set.\nIt is made, with "
+     "$XDG_DATA_HOME/tavo, or ~/.local/share/tavo when XDG_DATA_HOME is not set; either must be "
+     "an absolute path, else the game does not start.\nIt is made, with "
      "its parents, when it does not exist yet.\nThe desktop entry starts the game with this "
      "option; its action \"Choose the video mode\" adds /V."},
     {"--record", "FILE", "write the whole run to FILE",
@@ -146,7 +151,10 @@ const Option options[] = {
      "- double and halve it; --replay-speed=N sets it, 0 as fast as it goes), with --headless at "
      "once, with one line per game on standard output.\nA replay that departs from its recording "
      "ends with status 65; a recording that is damaged, truncated or needs another rules version "
-     "of the game is refused with status 66."},
+     "of the game is refused with status 66, and so is one that asks for more timer ticks than "
+     "--replay-max-ticks=N allows (default 16777216, about 10 days of play), or for more than 256 "
+     "snapshots.\nA replay takes its snapshots only as new files of the current directory with "
+     "plain names ending in .png."},
     {"--verify", "FILE", "replay the recording FILE headless: its games and high scores",
      [](const char* v, Options* o) {
        o->verify = v;
@@ -155,9 +163,15 @@ const Option options[] = {
      false,
      "Replay the recording FILE headless and quietly and print one line for each game and one "
      "for each high-score entry its run made, or say on standard error why it does not verify "
-     "(statuses as for --replay)."},
+     "(statuses and bounds as for --replay)."},
     {"--replay-speed", "N", "a replay in the window at N times its pace; 0 at once",
      [](const char* v, Options* o) { return number_into(v, 64, &o->replay_speed); }},
+    {"--replay-max-ticks", "N", "replay runs of up to N ticks (16777216, about 10 days)",
+     [](const char* v, Options* o) {
+       // At most 2^40 ticks (1900 years), so that the safe points they allow stay countable.
+       return number_into(v, uint64_t(1) << 40, &o->replay_bounds.ticks) &&
+              o->replay_bounds.ticks > 0;
+     }},
     {"--card", "svga|novesa|gran64k|winaonly|novga", "the display adapter (default svga)",
      [](const char* v, Options* o) {
        pc::Card card;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/headless/headless.h"
+#include "host/untrusted.h"
 #include "pc/pc.h"
 
 namespace host {
@@ -21,6 +22,7 @@ struct Options {
   std::string record, replay, verify;   // --record=FILE, --replay=FILE, --verify=FILE
   std::string records_server;           // --records-server=URL: where new entries go; empty: none
   int replay_speed = 1;                 // --replay-speed=N: times the recorded pace; 0 at once
+  ReplayBounds replay_bounds;           // --replay-max-ticks=N
   HeadlessOptions headless_options;
   pc::Config config;
 };

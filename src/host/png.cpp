@@ -7,6 +7,7 @@
 #include <png.h>
 #endif
 
+#include "host/paths.h"
 #include "host/screen.h"
 
 namespace host {
@@ -27,7 +28,8 @@ void take_picture(Picture* picture) {
 bool read_png(const std::string& path, Picture* picture, std::string* error) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  bool ok = png_image_begin_read_from_file(&image, path.c_str());
+  FILE* f = open_file(path, "rb");
+  bool ok = f && png_image_begin_read_from_stdio(&image, f);
   if (ok) {
     image.format = PNG_FORMAT_RGB;
     picture->width = int(image.width);
@@ -35,15 +37,17 @@ bool read_png(const std::string& path, Picture* picture, std::string* error) {
     picture->rgb.resize(PNG_IMAGE_SIZE(image));
     ok = png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr);
   }
+  if (f) std::fclose(f);
   if (!ok) {
-    *error = "cannot read " + path + ": " + image.message;
+    *error = "cannot read " + path + ": " + (f ? image.message : "cannot open it");
     png_image_free(&image);
   }
   return ok;
 }
 
-bool write_png(const std::string& path, const Picture& picture, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
+bool write_png(const std::string& path, const Picture& picture, std::string* error, bool only_new) {
+  // "x": created here or not at all (never over a file or through a link).
+  FILE* f = open_file(path, only_new ? "wbx" : "wb");
   if (!f) {
     *error = "cannot create " + path;
     return false;

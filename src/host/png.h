@@ -27,7 +27,9 @@ Picture resample(const Picture& in, int x, int y, int w, int h, int out_w, int o
 
 // Writes an 8-bit RGB PNG (compressed by libpng where the build has it, else as
 // encode_png_stored makes it). On failure returns false with a message in *error.
-bool write_png(const std::string& path, const Picture& picture, std::string* error);
+// only_new: fails where the name exists already (a file, a link, anything).
+bool write_png(const std::string& path, const Picture& picture, std::string* error,
+               bool only_new = false);
 
 // The bytes of an 8-bit RGB PNG whose image data is stored, not compressed.
 std::vector<uint8_t> encode_png_stored(const Picture& picture);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "host/paths.h"
 #include "host/png.h"
 
 namespace host {
@@ -82,8 +83,9 @@ std::vector<uint8_t> encode_png_stored(const Picture& picture) {
 }
 
 #ifndef TAVO_HAVE_LIBPNG
-bool write_png(const std::string& path, const Picture& picture, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "wb");
+bool write_png(const std::string& path, const Picture& picture, std::string* error, bool only_new) {
+  // "x": created here or not at all (never over a file or through a link).
+  FILE* f = open_file(path, only_new ? "wbx" : "wb");
   if (!f) {
     *error = "cannot create " + path;
     return false;

@@ -2,6 +2,7 @@
 // recorder.
 #include "host/recording.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -124,6 +125,152 @@ bool takes_name(pc::FileOp op) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Records kept compact
+
+namespace {
+
+void put_number(uint64_t v, std::vector<uint8_t>* out) {
+  for (; v >= 0x80; v >>= 7) out->push_back(uint8_t(v | 0x80));
+  out->push_back(uint8_t(v));
+}
+void put_signed(int64_t v, std::vector<uint8_t>* out) {  // zigzag: small either side of 0
+  put_number((uint64_t(v) << 1) ^ uint64_t(v >> 63), out);
+}
+void put_bytes(const void* data, size_t n, std::vector<uint8_t>* out) {
+  put_number(n, out);
+  const auto* p = static_cast<const uint8_t*>(data);
+  out->insert(out->end(), p, p + n);
+}
+
+struct Decoder {
+  const std::vector<uint8_t>& in;
+  size_t pos;
+  uint64_t number() {
+    uint64_t v = 0;
+    for (int shift = 0; pos < in.size() && shift < 64; shift += 7) {
+      uint8_t b = in[pos++];
+      v |= uint64_t(b & 0x7F) << shift;
+      if (!(b & 0x80)) break;
+    }
+    return v;
+  }
+  int64_t signed_number() {
+    uint64_t v = number();
+    return int64_t(v >> 1) ^ -int64_t(v & 1);
+  }
+  const uint8_t* bytes(size_t* n) {
+    *n = std::min<size_t>(number(), in.size() - pos);
+    const uint8_t* p = in.data() + pos;
+    pos += *n;
+    return p;
+  }
+};
+
+// The bits of the mask: the fields present.
+constexpr uint32_t field_a = 1, field_b = 2, field_c = 4, field_value = 8, field_op = 16,
+                   field_text = 32, field_handle = 64, field_size = 128, field_result = 256,
+                   field_scan = 512, field_mouse = 1024, field_data = 2048, field_hash = 4096,
+                   field_game = 8192;
+
+}  // namespace
+
+void encode_record(const Record& r, std::vector<uint8_t>* out) {
+  const GameEnd& g = r.game_end;
+  bool game = g.result || g.score || g.blocks || g.seconds || g.board || g.level || g.speed;
+  uint32_t mask =
+      (r.a ? field_a : 0u) | (r.b ? field_b : 0u) | (r.c ? field_c : 0) |
+      (r.value ? field_value : 0) | (r.op != pc::FileOp::exists ? field_op : 0) |
+      (r.text.empty() ? 0 : field_text) | (r.handle != -1 ? field_handle : 0) |
+      (r.size ? field_size : 0) | (r.result.value || r.result.device_error ? field_result : 0) |
+      (r.scan_codes.empty() ? 0 : field_scan) | (r.mouse_events.empty() ? 0 : field_mouse) |
+      (r.data.empty() ? 0 : field_data) | (r.hash ? field_hash : 0) | (game ? field_game : 0);
+  out->push_back(uint8_t(r.kind));
+  put_number(uint64_t(r.line), out);
+  put_number(mask, out);
+  if (mask & field_a) put_number(r.a, out);
+  if (mask & field_b) put_number(r.b, out);
+  if (mask & field_c) put_number(r.c, out);
+  if (mask & field_value) put_signed(r.value, out);
+  if (mask & field_op) out->push_back(uint8_t(r.op));
+  if (mask & field_text) put_bytes(r.text.data(), r.text.size(), out);
+  if (mask & field_handle) put_signed(r.handle, out);
+  if (mask & field_size) put_number(r.size, out);
+  if (mask & field_result) put_signed(int64_t(r.result.value) * 2 + r.result.device_error, out);
+  if (mask & field_scan) put_bytes(r.scan_codes.data(), r.scan_codes.size(), out);
+  if (mask & field_mouse) {
+    put_number(r.mouse_events.size(), out);
+    for (const pc::MouseEvent& e : r.mouse_events) {
+      out->push_back(uint8_t(e.motion));
+      put_signed(e.dx, out);
+      put_signed(e.dy, out);
+      put_number(e.mask, out);
+    }
+  }
+  if (mask & field_data) put_bytes(r.data.data(), r.data.size(), out);
+  if (mask & field_hash) put_number(r.hash, out);
+  if (mask & field_game)
+    for (int64_t v : {int64_t(g.result), int64_t(g.score), int64_t(g.blocks), int64_t(g.seconds),
+                      int64_t(g.board), int64_t(g.level), int64_t(g.speed)})
+      put_signed(v, out);
+}
+
+bool decode_record(const std::vector<uint8_t>& in, size_t* pos, Record* r) {
+  if (*pos >= in.size()) return false;
+  Decoder d{in, *pos};
+  *r = Record{};
+  r->kind = Record::Kind(in[d.pos++]);
+  r->line = int(d.number());
+  uint64_t mask = d.number();
+  size_t n;
+  if (mask & field_a) r->a = d.number();
+  if (mask & field_b) r->b = d.number();
+  if (mask & field_c) r->c = d.number();
+  if (mask & field_value) r->value = d.signed_number();
+  if (mask & field_op) r->op = pc::FileOp(d.pos < in.size() ? in[d.pos++] : 0);
+  if (mask & field_text) {
+    const uint8_t* p = d.bytes(&n);
+    r->text.assign(reinterpret_cast<const char*>(p), n);
+  }
+  if (mask & field_handle) r->handle = int(d.signed_number());
+  if (mask & field_size) r->size = unsigned(d.number());
+  if (mask & field_result) {
+    int64_t v = d.signed_number();
+    r->result = {int(v >> 1), bool(v & 1)};  // arithmetic shift: -1 stays -1
+  }
+  if (mask & field_scan) {
+    const uint8_t* p = d.bytes(&n);
+    r->scan_codes.assign(p, p + n);
+  }
+  if (mask & field_mouse) {
+    for (uint64_t i = 0, count = d.number(); i < count && d.pos < in.size(); ++i) {
+      pc::MouseEvent e{};
+      e.motion = in[d.pos++];
+      e.dx = int16_t(d.signed_number());
+      e.dy = int16_t(d.signed_number());
+      e.mask = uint16_t(d.number());
+      r->mouse_events.push_back(e);
+    }
+  }
+  if (mask & field_data) {
+    const uint8_t* p = d.bytes(&n);
+    r->data.assign(p, p + n);
+  }
+  if (mask & field_hash) r->hash = d.number();
+  if (mask & field_game) {
+    GameEnd& g = r->game_end;
+    g.result = int32_t(d.signed_number());
+    g.score = int32_t(d.signed_number());
+    g.blocks = int16_t(d.signed_number());
+    g.seconds = int16_t(d.signed_number());
+    g.board = int16_t(d.signed_number());
+    g.level = int16_t(d.signed_number());
+    g.speed = int16_t(d.signed_number());
+  }
+  *pos = d.pos;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
 // Reading
 
 namespace {
@@ -185,8 +332,8 @@ bool result_word(std::string s, pc::FileResult* r) {
 
 class Reader {
  public:
-  Reader(const std::string& text, Recording* rec, std::string* error)
-      : text_(text), rec_(*rec), error_(*error) {}
+  Reader(const std::string& text, const ReplayBounds& bounds, Recording* rec, std::string* error)
+      : text_(text), bounds_(bounds), rec_(*rec), error_(*error) {}
   bool read();
 
  private:
@@ -197,115 +344,210 @@ class Reader {
   bool damaged(const std::string& why) {
     return fail("the recording is damaged: line " + std::to_string(line_) + ": " + why);
   }
-  bool header(const std::string& key, std::vector<std::string>* w);
+  // The next line, from the text in place; false past the end of the records.
+  bool next_line(std::string* line) {
+    if (next_ >= records_end_) return false;
+    size_t j = text_.find('\n', next_);
+    *line = text_.substr(next_, j - next_);
+    next_ = j + 1;
+    ++line_;
+    return true;
+  }
+  bool header();
+  bool count(const Record& r);
   bool event(const std::vector<std::string>& w, Record* r);
   bool file_event(const std::vector<std::string>& w, Record* r);
   bool input_word(const std::string& w, Record* r);
 
   const std::string& text_;
+  const ReplayBounds& bounds_;
   Recording& rec_;
   std::string& error_;
-  std::vector<std::string> lines_;
-  size_t next_ = 0;
+  size_t next_ = 0;         // the next line's first byte
+  size_t records_end_ = 0;  // the end line's first byte
   int line_ = 0;
+  size_t snapshots_ = 0;
+  bool first_format_ = false;  // tavo-recording 1: "program 3.0" where "rules" is now
 };
 
-bool Reader::header(const std::string& key, std::vector<std::string>* w) {
-  if (next_ >= lines_.size()) return damaged("the header ends early");
-  line_ = int(next_) + 1;
-  *w = words_of(lines_[next_++]);
-  if (w->empty() || (*w)[0] != key) return damaged("expected '" + key + "'");
-  w->erase(w->begin());
+// The header's lines after the program's, in order: the key and what follows it.
+struct HeaderLine {
+  const char* key;
+  const char* expected;  // the line's form, for the message
+  bool (*take)(const std::vector<std::string>& w, Recording* rec);
+};
+
+bool flag_into(const std::vector<std::string>& w, bool* out) {
+  uint64_t n;
+  if (w.size() != 1 || !unsigned_of(w[0], 1, &n)) return false;
+  *out = n;
   return true;
 }
 
-bool Reader::read() {
-  {
-    size_t i = 0;
-    while (i < text_.size()) {
-      size_t j = text_.find('\n', i);
-      if (j == std::string::npos) return fail("the recording is truncated: its last line is cut");
-      lines_.push_back(text_.substr(i, j - i));
-      i = j + 1;
-    }
-  }
-  std::string magic = std::string(recording_magic) + " ";
-  if (lines_.empty() || lines_[0].compare(0, magic.size(), magic) != 0)
-    return fail("not a recording: it does not begin with '" + magic + "1'");
-  bool first_format = lines_[0] == magic + "1";
-  if (!first_format && lines_[0] != magic + std::to_string(recording_version))
-    return fail("the recording is of format version " + lines_[0].substr(magic.size()) +
-                "; this program replays version " + std::to_string(recording_version));
-  if (lines_.size() < 3 || lines_.back().compare(0, 4, "sum ") != 0 ||
-      lines_[lines_.size() - 2].compare(0, 4, "end ") != 0)
-    return fail("the recording is truncated: it has no end");
-  uint64_t sum;
-  size_t body = text_.size() - lines_.back().size() - 1;
-  if (!hash_word(lines_.back().substr(4), &sum) || sum != hash_of(text_.data(), body))
-    return fail("the recording is damaged: its checksum does not match");
+const HeaderLine header_lines[] = {
+    {"dos", "dos M.mm",
+     [](const std::vector<std::string>& w, Recording* rec) {
+       size_t dot = w.size() == 1 ? w[0].find('.') : std::string::npos;
+       uint64_t major, minor;
+       if (dot == std::string::npos || w[0].size() != dot + 3 ||
+           !unsigned_of(w[0].substr(0, dot), 255, &major) ||
+           !unsigned_of(w[0].substr(dot + 1), 99, &minor))
+         return false;
+       rec->config.dos_major = uint8_t(major);
+       rec->config.dos_minor = uint8_t(minor);
+       return true;
+     }},
+    {"mouse", "mouse 0|1",
+     [](const std::vector<std::string>& w, Recording* rec) {
+       return flag_into(w, &rec->config.mouse);
+     }},
+    {"kbd-intercept", "kbd-intercept 0|1",
+     [](const std::vector<std::string>& w, Recording* rec) {
+       return flag_into(w, &rec->config.kbd_intercept);
+     }},
+    {"keyboard-console", "keyboard-console 0|1",
+     [](const std::vector<std::string>& w, Recording* rec) {
+       return flag_into(w, &rec->config.keyboard_console);
+     }},
+    {"fail-alloc", "fail-alloc N",
+     [](const std::vector<std::string>& w, Recording* rec) {
+       uint64_t n;
+       if (w.size() != 1 || !unsigned_of(w[0], 1u << 30, &n)) return false;
+       rec->config.fail_alloc = int(n);
+       return true;
+     }},
+    {"clock", "clock TICKS",
+     [](const std::vector<std::string>& w, Recording* rec) {
+       uint64_t n;
+       if (w.size() != 1 || !unsigned_of(w[0], UINT32_MAX, &n)) return false;
+       rec->clock = uint32_t(n);
+       return true;
+     }},
+    {"args", "args ARG...",
+     [](const std::vector<std::string>& w, Recording* rec) {
+       for (const std::string& a : w) {
+         std::string arg;
+         if (!unescape(a, &arg)) return false;
+         rec->args.push_back(arg);
+       }
+       return true;
+     }},
+};
 
-  next_ = 1;
+bool Reader::header() {
+  std::string line;
   std::vector<std::string> w;
+  auto take = [&](const char* key) {
+    if (!next_line(&line)) return damaged("the header ends early");
+    w = words_of(line);
+    if (w.empty() || w[0] != key) return damaged(std::string("expected '") + key + "'");
+    w.erase(w.begin());
+    return true;
+  };
   // The first format named the program instead: 3.0, which plays by rules version 1.
   uint64_t rules = 1;
-  if (first_format) {
-    if (!header("program", &w) || w.size() != 1) return damaged("expected 'program VERSION'");
+  if (first_format_) {
+    if (!take("program")) return false;
+    if (w.size() != 1) return damaged("expected 'program VERSION'");
     if (w[0] != "3.0")
       return fail("the recording was made by tavo " + w[0] + "; this program replays tavo 3.0's");
-  } else if (!header("rules", &w) || w.size() != 1 || !unsigned_of(w[0], UINT32_MAX, &rules)) {
-    return damaged("expected 'rules VERSION'");
+  } else {
+    if (!take("rules")) return false;
+    if (w.size() != 1 || !unsigned_of(w[0], UINT32_MAX, &rules))
+      return damaged("expected 'rules VERSION'");
   }
   if (rules != uint64_t(rules_version))
     return fail("the recording needs the game's rules version " + std::to_string(rules) +
                 "; this program plays by version " + std::to_string(rules_version));
-  uint64_t hash, n;
+  uint64_t hash;
   pc::Card card;
-  if (!header("card", &w) || w.size() != 2 || !hash_word(w[1], &hash))
-    return damaged("expected 'card NAME HASH'");
+  if (!take("card")) return false;
+  if (w.size() != 2 || !hash_word(w[1], &hash)) return damaged("expected 'card NAME HASH'");
   if (!pc::parse_card(w[0].c_str(), &card))
     return fail("the recording was made with a card this program does not have: " + w[0]);
   rec_.config.card = pc::card_profile(card);
   if (card_hash(rec_.config.card) != hash)
     return fail("the recording's card " + w[0] + " is not this program's " + w[0]);
-  size_t dot = std::string::npos;
-  if (!header("dos", &w) || w.size() != 1 || (dot = w[0].find('.')) == std::string::npos ||
-      w[0].size() != dot + 3 || !unsigned_of(w[0].substr(0, dot), 255, &n))
-    return damaged("expected 'dos M.mm'");
-  rec_.config.dos_major = uint8_t(n);
-  if (!unsigned_of(w[0].substr(dot + 1), 99, &n)) return damaged("expected 'dos M.mm'");
-  rec_.config.dos_minor = uint8_t(n);
-  if (!header("mouse", &w) || w.size() != 1 || !unsigned_of(w[0], 1, &n))
-    return damaged("expected 'mouse 0|1'");
-  rec_.config.mouse = n;
-  if (!header("kbd-intercept", &w) || w.size() != 1 || !unsigned_of(w[0], 1, &n))
-    return damaged("expected 'kbd-intercept 0|1'");
-  rec_.config.kbd_intercept = n;
-  if (!header("keyboard-console", &w) || w.size() != 1 || !unsigned_of(w[0], 1, &n))
-    return damaged("expected 'keyboard-console 0|1'");
-  rec_.config.keyboard_console = n;
-  if (!header("fail-alloc", &w) || w.size() != 1 || !unsigned_of(w[0], 1u << 30, &n))
-    return damaged("expected 'fail-alloc N'");
-  rec_.config.fail_alloc = int(n);
-  if (!header("clock", &w) || w.size() != 1 || !unsigned_of(w[0], UINT32_MAX, &n))
-    return damaged("expected 'clock TICKS'");
-  rec_.clock = uint32_t(n);
-  if (!header("args", &w)) return false;
-  for (const std::string& a : w) {
-    std::string arg;
-    if (!unescape(a, &arg)) return damaged("bad argument '" + a + "'");
-    rec_.args.push_back(arg);
+  for (const HeaderLine& h : header_lines) {
+    if (!take(h.key)) return false;
+    if (!h.take(w, &rec_)) return damaged(std::string("expected '") + h.expected + "'");
   }
+  return true;
+}
 
-  for (; next_ + 2 < lines_.size(); ++next_) {
-    line_ = int(next_) + 1;
+// Adds what the record asks the replay to go through; false past the bounds.
+bool Reader::count(const Record& r) {
+  const uint64_t max_ticks = bounds_.ticks,
+                 max_points = bounds_.ticks * bounds_.safe_points_per_tick;
+  uint64_t points = 0, ticks = 0;
+  switch (r.kind) {
+    case Record::idle:
+      points = r.a;
+      break;
+    case Record::ticks:
+      // Compared before they are multiplied, so that the products cannot wrap (c > 0).
+      points = r.b >= max_points || r.a > max_points / (r.b + 1) ? UINT64_MAX : r.a * (r.b + 1);
+      ticks = r.a > max_ticks / r.c ? UINT64_MAX : r.a * r.c;
+      break;
+    case Record::input:
+      points = 1;
+      ticks = r.a;
+      break;
+    case Record::snap:
+      if (++snapshots_ > bounds_.snapshots)
+        return fail("the recording is refused: line " + std::to_string(line_) + ": more than " +
+                    std::to_string(bounds_.snapshots) + " snapshots");
+      return true;
+    default:
+      return true;
+  }
+  if (points > max_points - rec_.safe_points || ticks > max_ticks - rec_.ticks)
+    return fail("the recording is refused: line " + std::to_string(line_) + ": the run passes " +
+                (ticks > max_ticks - rec_.ticks ? std::to_string(max_ticks) + " ticks"
+                                                : std::to_string(max_points) + " safe points") +
+                ", more than a real run holds (--replay-max-ticks=N raises the bound)");
+  rec_.safe_points += points;
+  rec_.ticks += ticks;
+  return true;
+}
+
+bool Reader::read() {
+  if (!text_.empty() && text_.back() != '\n')
+    return fail("the recording is truncated: its last line is cut");
+  std::string magic = std::string(recording_magic) + " ";
+  size_t first_end = text_.find('\n');
+  std::string first = first_end == std::string::npos ? "" : text_.substr(0, first_end);
+  if (first.compare(0, magic.size(), magic) != 0)
+    return fail("not a recording: it does not begin with '" + magic + "1'");
+  first_format_ = first == magic + "1";
+  if (!first_format_ && first != magic + std::to_string(recording_version))
+    return fail("the recording is of format version " + first.substr(magic.size()) +
+                "; this program replays version " + std::to_string(recording_version));
+  // The last two lines: end and sum.
+  size_t sum_start = text_.rfind('\n', text_.size() - 2) + 1;
+  size_t end_start = sum_start > first_end + 1 ? text_.rfind('\n', sum_start - 2) + 1 : 0;
+  if (sum_start <= first_end || end_start <= first_end ||
+      text_.compare(sum_start, 4, "sum ") != 0 || text_.compare(end_start, 4, "end ") != 0)
+    return fail("the recording is truncated: it has no end");
+  uint64_t sum;
+  if (!hash_word(text_.substr(sum_start + 4, text_.size() - sum_start - 5), &sum) ||
+      sum != hash_of(text_.data(), sum_start))
+    return fail("the recording is damaged: its checksum does not match");
+
+  next_ = first_end + 1;
+  records_end_ = end_start;
+  line_ = 1;
+  if (!header()) return false;
+  std::string line;
+  while (next_line(&line)) {
     Record r;
     r.line = line_;
-    if (!event(words_of(lines_[next_]), &r)) return false;
-    rec_.records.push_back(std::move(r));
+    if (!event(words_of(line), &r) || !count(r)) return false;
+    encode_record(r, &rec_.records);
   }
-  line_ = int(next_) + 1;
+  line_ += 1;
   rec_.end_line = line_;
-  w = words_of(lines_[next_]);
+  std::vector<std::string> w = words_of(text_.substr(end_start, sum_start - 1 - end_start));
   int64_t status;
   if (w.size() != 4 || !signed_of(w[1], INT32_MIN, INT32_MAX, &status) ||
       !hash_word(w[2], &rec_.screen) || !hash_word(w[3], &rec_.stdout_hash))
@@ -432,9 +674,10 @@ void RecordingDeleter::operator()(Recording* r) const {
   delete r;
 }
 
-RecordingPtr read_recording(const std::string& text, std::string* error) {
+RecordingPtr read_recording(const std::string& text, std::string* error,
+                            const ReplayBounds& bounds) {
   RecordingPtr rec(new Recording);
-  if (!Reader(text, rec.get(), error).read()) return nullptr;
+  if (!Reader(text, bounds, rec.get(), error).read()) return nullptr;
   return rec;
 }
 

@@ -85,11 +85,19 @@ class Journaled : public pc::Host, public pc::Journal, public Session {
   virtual void entry(const EntryNote& note) = 0;
 };
 
+// The records of a recording, kept compact: each field that is not its default, as a
+// variable-length number or bytes, behind a mask of the fields present (a few bytes for a
+// safe point record, whose line in the recording takes about as many).
+void encode_record(const Record& r, std::vector<uint8_t>* out);
+// The record at *pos, which moves past it; false at the end.
+bool decode_record(const std::vector<uint8_t>& in, size_t* pos, Record* r);
+
 struct Recording {
   pc::Config config;
   std::vector<std::string> args;
   uint32_t clock = 0;
-  std::vector<Record> records;
+  std::vector<uint8_t> records;         // encoded, in order
+  uint64_t safe_points = 0, ticks = 0;  // what the run goes through
   int end_line = 0;
   int status = 0;
   uint64_t screen = 0, stdout_hash = 0;

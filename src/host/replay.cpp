@@ -2,14 +2,15 @@
 // calls to record or replay.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "host/kept.h"
+#include "host/paths.h"
 #include "host/png.h"
 #include "host/recording.h"
+#include "host/untrusted.h"
 
 namespace host {
 namespace {
@@ -27,7 +28,7 @@ std::string describe(const Record* r) {
       return "a read of the time of day";
     case Record::file:
       return std::string("the file service '") + file_op_name(r->op) + " " +
-             (takes_name(r->op) ? r->text : std::to_string(r->handle)) + "'";
+             (takes_name(r->op) ? escape(r->text) : std::to_string(r->handle)) + "'";
     case Record::snap:
       return "a snapshot";
     case Record::output:
@@ -49,7 +50,9 @@ class Player final : public Journaled {
         speed_(options.speed),
         departure_(options.departure),
         games_(games),
-        entries_(entries) {}
+        entries_(entries) {
+    advance();
+  }
 
   uint64_t ticks() override { return due_; }
   uint32_t time_of_day() override {
@@ -101,7 +104,8 @@ class Player final : public Journaled {
   void entry(const EntryNote& note) override;
 
  private:
-  const Record* peek() const { return pos_ < rec_.records.size() ? &rec_.records[pos_] : nullptr; }
+  const Record* peek() const { return has_next_ ? &next_ : nullptr; }
+  void advance() { has_next_ = decode_record(rec_.records, &at_, &next_); }
   bool in_run() const { return idle_ > 0 || tick_pending_; }
   // line: of the record in question; 0 for the next one.
   void report(const std::string& what, int line = 0) const {
@@ -120,13 +124,14 @@ class Player final : public Journaled {
     diverged_ = true;
     throw pc::Exit{replay_diverged};
   }
-  const Record& expect(Record::Kind kind, const std::string& what) {
+  Record expect(Record::Kind kind, const std::string& what) {
     if (in_run()) diverge("the run " + what + " where the recording has a safe point");
     const Record* r = peek();
     if (!r || r->kind != kind)
       diverge("the run " + what + " where the recording has " + describe(r));
-    ++pos_;
-    return *r;
+    Record taken = std::move(next_);
+    advance();
+    return taken;
   }
   // What the host did between two safe points: snapshots, text, the end of the run.
   void host_records();
@@ -148,7 +153,9 @@ class Player final : public Journaled {
   std::string* departure_;
   std::vector<GameEnd>* games_;
   std::vector<EntryMade>* entries_;
-  size_t pos_ = 0;
+  size_t at_ = 0;  // in the encoded records, after next_
+  Record next_;
+  bool has_next_ = false;
   uint64_t safe_points_ = 0, due_ = 0;
   // The run of safe points under way: idle_ that deliver nothing, then (tick_pending_) one
   // that delivers ticks_; that repeats_ more times.
@@ -162,15 +169,16 @@ class Player final : public Journaled {
 
 void Player::host_records() {
   while (!in_run() && peek()) {
-    const Record& r = *peek();
+    const Record r = *peek();  // a copy: advance() takes the next one
     if (r.kind == Record::snap) {
-      ++pos_;
+      advance();
       snap(r.text);
     } else if (r.kind == Record::output) {
-      ++pos_;
-      pc::dos_write(r.text.c_str());  // as the host wrote it: on the text screen too
+      advance();
+      // As the host wrote it (on the text screen too), but no control sequences.
+      pc::dos_write(terminal_text(r.text).c_str());
     } else if (r.kind == Record::host_exit) {
-      ++pos_;
+      advance();
       throw pc::Exit{int(r.value)};
     } else {
       return;
@@ -178,24 +186,15 @@ void Player::host_records() {
   }
 }
 
-// A snapshot of the recording, under its name in the current directory or below it; a
-// file already there is the player's and stays as it is.
+// A snapshot of the recording, under a plain name of the current directory that no file
+// has yet (one already there is the player's and stays as it is).
 void Player::snap(const std::string& name) {
-  namespace fs = std::filesystem;
-  fs::path path(name);
-  bool below = !name.empty() && path.is_relative() && !path.has_root_name();
-  for (const fs::path& part : path) below = below && part != "..";
-  std::error_code ec;
   if (departure_) return;
-  if (!below) {
-    std::fprintf(stderr, "tavo: snap: %s: not a name in this directory; not taken\n", name.c_str());
-  } else if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
-    std::fprintf(stderr, "tavo: snap: %s exists; not replaced\n", name.c_str());
-  } else {
-    Picture picture;
-    std::string error;
-    take_picture(&picture);
-    if (!write_png(name, picture, &error)) std::fprintf(stderr, "tavo: snap: %s\n", error.c_str());
+  std::string why = snapshot_name_refused(name), error;
+  if (!why.empty()) {
+    std::fprintf(stderr, "tavo: snap: %s: %s; not taken\n", escape(name).c_str(), why.c_str());
+  } else if (!take_snapshot(name, &error)) {
+    std::fprintf(stderr, "tavo: snap: %s\n", error.c_str());
   }
 }
 
@@ -207,10 +206,13 @@ void Player::safe_point(uint64_t* ticks_due, std::deque<uint8_t>* scan_codes,
   ++safe_points_;
   uint64_t d = 0;
   if (!in_run()) {
-    const Record* r = peek();
-    if (!r || (r->kind != Record::idle && r->kind != Record::ticks && r->kind != Record::input))
-      diverge("the run reaches a safe point where the recording has " + describe(r));
-    ++pos_;
+    const Record* next = peek();
+    if (!next ||
+        (next->kind != Record::idle && next->kind != Record::ticks && next->kind != Record::input))
+      diverge("the run reaches a safe point where the recording has " + describe(next));
+    const Record taken = *next;
+    const Record* r = &taken;
+    advance();
     if (r->kind == Record::input) {
       scan_codes->assign(r->scan_codes.begin(), r->scan_codes.end());
       mouse_events->assign(r->mouse_events.begin(), r->mouse_events.end());
@@ -382,7 +384,7 @@ int run_program(const Options& options, pc::Host* host, Entry entry, int argc, c
     std::ostream out(&discard);
     return record_run(options.config, host, out, entry, argc, argv, keep_in_files);
   }
-  std::ofstream out(options.record, std::ios::binary | std::ios::trunc);
+  std::ofstream out(path_of(options.record), std::ios::binary | std::ios::trunc);
   if (!out) {
     std::fprintf(stderr, "tavo: cannot write the recording %s\n", options.record.c_str());
     return record_uncreated;
@@ -396,35 +398,16 @@ int run_program(const Options& options, pc::Host* host, Entry entry, int argc, c
   return status;
 }
 
-bool read_recording_file(const std::string& path, std::string* text, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  char chunk[65536];
-  text->clear();
-  while (in && text->size() <= recording_max_bytes) {
-    in.read(chunk, sizeof chunk);
-    text->append(chunk, size_t(in.gcount()));
-  }
-  if (in.bad() || (!in.eof() && text->size() <= recording_max_bytes)) {
-    *error = "cannot read the recording " + path;
-    return false;
-  }
-  if (text->size() > recording_max_bytes) {
-    *error = path + ": not a recording: it is larger than " +
-             std::to_string(recording_max_bytes >> 20) + " MB";
-    return false;
-  }
-  return true;
-}
-
 int replay_file(const Options& options, pc::Host* view, Entry entry, const char* argv0) {
   std::string text, error;
-  if (!read_recording_file(options.replay, &text, &error)) {
+  if (!read_untrusted(options.replay, "recording", &text, &error)) {
     std::fprintf(stderr, "tavo: %s\n", error.c_str());
     return replay_refused;
   }
-  RecordingPtr rec = read_recording(text, &error);
+  RecordingPtr rec = read_recording(text, &error, options.replay_bounds);
+  std::string().swap(text);  // the text goes; the replay has the records
   if (!rec) {
-    std::fprintf(stderr, "tavo: %s: %s\n", options.replay.c_str(), error.c_str());
+    std::fprintf(stderr, "tavo: %s: %s\n", terminal_text(options.replay).c_str(), error.c_str());
     return replay_refused;
   }
   std::vector<GameEnd> games;

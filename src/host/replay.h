@@ -63,8 +63,8 @@ using EntryKeeper = void (*)(const EntryNote& note, const std::string& recording
 int record_run(const pc::Config& config, pc::Host* host, std::ostream& out, Entry entry, int argc,
                char** argv, EntryKeeper keeper = nullptr);
 
-// The largest recording that a replay reads: many hours of play (a game takes tens of KB).
-constexpr size_t recording_max_bytes = size_t(16) << 20;
+// The largest recording that a replay reads.
+constexpr size_t recording_max_bytes = untrusted_max_bytes;
 
 // A recording read and checked, ready to replay.
 struct Recording;
@@ -72,11 +72,10 @@ struct RecordingDeleter {
   void operator()(Recording* r) const;
 };
 using RecordingPtr = std::unique_ptr<Recording, RecordingDeleter>;
-// Null with the reason in *error when the text is no recording this program can replay.
-RecordingPtr read_recording(const std::string& text, std::string* error);
-// The text of the file at path, or false with *error naming it and why (unreadable, larger
-// than recording_max_bytes).
-bool read_recording_file(const std::string& path, std::string* text, std::string* error);
+// Null with the reason in *error when the text is no recording this program can replay,
+// or one past the bounds (the line that passes them named).
+RecordingPtr read_recording(const std::string& text, std::string* error,
+                            const ReplayBounds& bounds = {});
 
 struct ReplayOptions {
   pc::Host* view = nullptr;  // shows the run (its input is ignored); null: none, at once

@@ -31,17 +31,13 @@ struct Verification {
   bool verified() const { return error.empty(); }
 };
 
-// What the recording asks of a replay beyond the caps on ticks and safe points, before any
-// of it is done; empty when it keeps to them.
-std::string beyond_limits(const Recording& recording, const VerifyLimits& limits);
-
 // Replays text with entry (the game, its hooks set: app/game.h's game_entry) and checks
 // it to its last record. Writes nothing: no output, no snapshots, no files. The machine is
 // one per process, so verifications run one at a time.
 Verification verify_recording(const std::string& text, const VerifyLimits& limits, Entry entry);
 
-// What the app calls for --verify=FILE: each game's line and each entry's line on stdout,
-// or the reason on stderr; the status of the replay.
+// What the app calls for --verify=FILE, within the bounds of a replay: each game's line and
+// each entry's line on stdout, or the reason on stderr; the status of the replay.
 int verify_file(const Options& options, Entry entry);
 
 }  // namespace host

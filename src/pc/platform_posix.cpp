@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <set>
 
 #include "pc/platform_parts.h"
 
@@ -17,6 +18,7 @@ namespace pc::platform {
 namespace {
 
 Error error = Error::none;
+std::set<int> written, short_written;  // open files written to, and that a write failed on
 
 Error error_of(int e) {
   switch (e) {
@@ -64,7 +66,11 @@ int read(int file, void* buf, unsigned n) {
 }
 
 int write(int file, const void* buf, unsigned n) {
-  return transfer([&] { return ::write(file, buf, n); });
+  int put = transfer([&] { return ::write(file, buf, n); });
+  if (put != int(n)) short_written.insert(file);
+  if (put > 0) written.insert(file);
+  if (put > 0) parts::stop_point("written");
+  return put;
 }
 
 bool seek_start(int file) {
@@ -73,7 +79,7 @@ bool seek_start(int file) {
 }
 
 bool close(int file) {
-  bool ok = parts::close_held(file);
+  bool ok = parts::close_held(file, written.erase(file) != 0, short_written.erase(file) == 0);
   return noted(ok, !ok);
 }
 

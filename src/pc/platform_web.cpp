@@ -8,14 +8,17 @@
 //
 // Each open first brings the file's stored record into the page, whether or not the hold
 // is had, so that the page sees whether the file exists (a file held by another page
-// exists). Each close of a file opened for writing stores it back before the hold ends; a
-// new file is stored at once, so that its name is taken for every page from its creation
-// on. Records are per file, not one snapshot of the folder, so that no page ever undoes
-// another page's change to another file. Without the Web Locks API (browsers offer it only
-// to secure pages) no file is opened at all. The waits on the locks and the database
-// suspend the program (Asyncify).
+// exists). Each close of a file written to stores it back before the hold ends,
+// in one transaction with the file's whole content and strict durability. A new file is
+// stored only at its close, and only when every write to it succeeded and it holds
+// something: no page ever finds an empty or partial record. While it is being made, its
+// hold keeps other pages out, which see the name as taken (below). Records are per file, not one
+// snapshot of the folder, so that no page ever undoes another page's change to another file.
+// Without the Web Locks API (browsers offer it only to secure pages) no file is opened at all. The
+// waits on the locks and the database suspend the program (Asyncify).
 #include <emscripten.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,7 +75,7 @@ EM_ASYNC_JS(int, store_save, (const char* path), {
     var db = await Module.tavoStore;
     var data = FS.analyzePath(name).exists ? FS.readFile(name) : undefined;
     await new Promise(function(resolve, reject) {
-      var t = db.transaction("files", "readwrite");
+      var t = db.transaction("files", "readwrite", {durability: "strict"});
       var files = t.objectStore("files");
       if (data === undefined) files.delete(name); else files.put(data, name);
       t.oncomplete = function() { resolve(); };
@@ -127,6 +130,7 @@ struct Hold {
   std::string name;
   int lock;
   bool writes;
+  bool is_new;  // create_new, create: stored only whole
 };
 std::map<int, Hold> holds;  // open descriptor -> its file and lock
 
@@ -174,34 +178,35 @@ int open_held(const char* name, Open how) {
     return -1;
   }
   int fd = ::open(name, flags, 0644);
-  bool writes = how != Open::read;
-  bool created = how == Open::create_new || how == Open::create;
-  if (fd >= 0 && created && !store_save(name)) {
-    ::close(fd);
-    store_load(name);  // the page's copy goes back to what is stored
-    fd = -1;
-    errno = EIO;
-  }
   if (fd < 0) {
     int e = errno;
     lock_release(lock);
     errno = e;
     return -1;
   }
-  holds[fd] = {name, lock, writes};
+  holds[fd] = {name, lock, how != Open::read, how == Open::create_new || how == Open::create};
   return fd;
 }
 
-bool close_held(int fd) {
+bool close_held(int fd, bool written, bool whole) {
   auto it = holds.find(fd);
   if (it == holds.end()) return ::close(fd) == 0;
   Hold hold = it->second;
   holds.erase(it);
+  struct stat sb;
   bool ok = ::close(fd) == 0;
-  if (hold.writes) ok = store_save(hold.name.c_str()) && ok;
+  if (hold.is_new && (!ok || !whole || ::stat(hold.name.c_str(), &sb) != 0 || sb.st_size == 0)) {
+    store_load(hold.name.c_str());  // the page's copy goes back to what is stored
+    ok = false;
+  } else if (hold.writes && (written || hold.is_new) && !store_save(hold.name.c_str())) {
+    store_load(hold.name.c_str());
+    ok = false;
+  }
   lock_release(hold.lock);
   return ok;
 }
+
+void stop_point(const char*) {}
 
 bool removed(const char* name) {
   if (store_save(name)) return true;  // no copy left: the record goes

@@ -77,11 +77,13 @@ void score_file_name(char name[score_file_name_size]) {
   std::snprintf(name, score_file_name_size, "TAVO%02d%02d.SCO", game_board.rows, game_board.cols);
 }
 
-// Whole transfers: a short count means the device or the file gave out.
-static bool read_all(int handle, uint8_t* buf, int n) {
+// Whole transfers: a short count means the device or the file gave out. *ended: the file
+// ended before n bytes (a read).
+static bool read_all(int handle, uint8_t* buf, int n, bool* ended) {
   int got = 0;
   while (got < n) {
     int r = pc::dos_read(handle, buf + got, static_cast<unsigned>(n - got));
+    *ended = r == 0;
     if (r <= 0) return false;
     got += r;
   }
@@ -137,9 +139,21 @@ int open_score_file() {
 }
 
 static void read_score_file(int handle) {
-  if (!read_all(handle, score_buffer, score_file_size)) {
+  bool ended = false;
+  if (!read_all(handle, score_buffer, score_file_size, &ended)) {
     pc::dos_close(handle);
-    score_file_error("\nERROR: Could not read high score file\n");
+    if (!ended) score_file_error("\nERROR: Could not read high score file\n");
+    // A file too short to be a table: it may be a real one damaged, so it stays, and the
+    // player learns which it is and how to start afresh.
+    char name[score_file_name_size];
+    char message[160];
+    score_file_name(name);
+    std::snprintf(message, sizeof message,
+                  "\nERROR: Could not read high score file\n"
+                  "%s is shorter than a score table: move it away or delete it, and the next "
+                  "game starts a new table\n",
+                  name);
+    score_file_error(message);
   }
 }
 

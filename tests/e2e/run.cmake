@@ -1,11 +1,47 @@
 # Runs one end-to-end script (see CMakeLists.txt here for its "#! KEY: VALUE" lines).
 # -DTAVO= program (a command whose words are separated by |), -DPROBE= png_probe, -DSCRIPT= the .tavo file, -DSOURCE= tests/e2e,
 # -DWORK= the directory of the run, -DSCORES= score_file; -DNATIVE= the native tavo, whose
-# recording of the run must be the same, when TAVO is another program.
+# recording of the run must be the same, when TAVO is another program; -DREFERENCE= another
+# program (as -DTAVO=) that runs the test first in WORK.reference: then every file the two
+# runs leave, their standard output and error among them, must be the same.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" TAVO "${TAVO}")
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+if(REFERENCE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DTAVO=${REFERENCE} -DPROBE=${PROBE} -DSCORES=${SCORES}
+                          -DSCRIPT=${SCRIPT} -DSOURCE=${SOURCE} -DWORK=${WORK}.reference
+                          -P ${CMAKE_CURRENT_LIST_FILE}
+                  RESULT_VARIABLE reference_rc OUTPUT_VARIABLE reference_out
+                  ERROR_VARIABLE reference_out)
+  if(NOT reference_rc EQUAL 0)
+    message(FATAL_ERROR "${SCRIPT}: the reference program fails the test:\n${reference_out}")
+  endif()
+endif()
+# Called where the run ends: the same files as the reference's run, byte for byte.
+function(compare_with_reference)
+  if(NOT REFERENCE)
+    return()
+  endif()
+  file(GLOB_RECURSE have RELATIVE ${WORK} ${WORK}/*)
+  file(GLOB_RECURSE want RELATIVE ${WORK}.reference ${WORK}.reference/*)
+  set(failures "")
+  if(NOT have STREQUAL want)
+    string(APPEND failures "the run left ${have}\nthe reference's left ${want}\n")
+  endif()
+  foreach(name IN LISTS want)
+    if(EXISTS ${WORK}/${name} AND NOT name IN_LIST may_differ)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${name}
+                              ${WORK}.reference/${name} RESULT_VARIABLE differ)
+      if(NOT differ EQUAL 0)
+        string(APPEND failures "${name} differs from the reference's\n")
+      endif()
+    endif()
+  endforeach()
+  if(failures)
+    message(FATAL_ERROR "${SCRIPT} against the reference program:\n${failures}")
+  endif()
+endfunction()
 file(STRINGS ${SCRIPT} lines REGEX "^#! [a-z-]+:")
 
 set(args)
@@ -13,6 +49,7 @@ set(stdin "")
 set(status 0)
 set(checks)
 set(setup)
+set(may_differ)
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "^#! ([a-z-]+):[ ]?(.*)$" "\\1" key "${line}")
   string(REGEX REPLACE "^#! ([a-z-]+):[ ]?(.*)$" "\\2" value "${line}")
@@ -25,6 +62,9 @@ foreach(line IN LISTS lines)
     string(APPEND stdin "${value}\n")
   elseif(key STREQUAL "status")
     set(status ${value})
+  elseif(key STREQUAL "may-differ")
+    separate_arguments(more UNIX_COMMAND "${value}")
+    list(APPEND may_differ ${more})
   else()
     list(APPEND checks "${line}")
   endif()
@@ -185,6 +225,7 @@ execute_process(COMMAND ${TAVO} --headless --script=${SCRIPT} --record=run.rec $
                 OUTPUT_VARIABLE rec_out ERROR_VARIABLE rec_err RESULT_VARIABLE rec_rc
                 TIMEOUT 300)
 if(NOT EXISTS ${WORK}/record/run.rec AND NOT rec_rc EQUAL 0 AND rec_rc STREQUAL rc)
+  compare_with_reference()
   return()  # refused before any run: nothing to replay
 endif()
 # With another program under test (WebAssembly under node), the native program's
@@ -252,3 +293,4 @@ if(failures)
   message(FATAL_ERROR "${SCRIPT} recorded and replayed:\n${failures}--- replay stdout:\n"
                       "${rep_out}--- replay stderr:\n${rep_err}")
 endif()
+compare_with_reference()

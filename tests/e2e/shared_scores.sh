@@ -5,10 +5,21 @@
 # the retries, so that no key reaches the menu, which empties the key queue. No qualifying entry may be lost,
 # the file stays 1701 bytes and every table stays in falling order. Each copy's run is
 # recorded, refused holds included, and replays to the same end from its recording alone.
-# Usage: shared_scores.sh SCORE_FILE_TOOL WORK TAVO... (the program's command)
+# With TAVO_OTHER set (another build's program, such as the native one beside the node
+# one), every second copy is that program: builds of both kinds keep each other out.
+# Usage: shared_scores.sh SCORE_FILE_TOOL HOLDER WORK TAVO... (the program's command; the
+# holder's, which holds files as the program does, with its words separated by |)
 set -u
-tool=$1 work=$2
-tavo=("${@:3}")
+tool=$1 work=$3
+IFS='|' read -ra holder <<<"$2"
+tavo=("${@:4}")
+copy_program() {  # copy_program I: the command of copy I
+  if [ -n "${TAVO_OTHER:-}" ] && [ $(($1 % 2)) -eq 0 ]; then
+    program=("$TAVO_OTHER")
+  else
+    program=("${tavo[@]}")
+  fi
+}
 copies=6
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
@@ -35,35 +46,42 @@ key q
 SCRIPT
 done
 
-# Held both ways the program may hold it: a file lock (native builds) and a lock file that
-# names a live process (WebAssembly under node).
-(
-  set -o noclobber
-  echo "$BASHPID" > TAVO1316.SCO.lck || exit 1
-  flock -x TAVO1316.SCO -c "sleep 2"
-  rm -f TAVO1316.SCO.lck
-) &
-holder=$!
-sleep 0.2
+# Held by the holder, which holds files as the program's platform does, and lets go when
+# its input ends, 2 seconds after the copies started.
+mkfifo release
+"${holder[@]}" TAVO1316.SCO < release > held.txt &
+holder_pid=$!
+exec 3> release
+for _ in $(seq 1 300); do
+  grep -q held held.txt && break
+  kill -0 $holder_pid 2> /dev/null || break
+  sleep 0.1
+done
+grep -q held held.txt || { echo "the holder took no hold"; exit 1; }
 pids=()
 for i in $(seq 1 $copies); do
-  "${tavo[@]}" --headless --script=copy$i.tavo --record=copy$i.rec > out$i.txt 2> err$i.txt &
+  copy_program "$i"
+  "${program[@]}" --headless --script=copy$i.tavo --record=copy$i.rec > out$i.txt 2> err$i.txt 3>&- &
   pids+=($!)
 done
+sleep 2
+exec 3>&-
+wait $holder_pid || { echo "the holder failed"; exit 1; }
+rm -f release held.txt
 failures=""
 for i in $(seq 1 $copies); do
   wait "${pids[$((i - 1))]}"
   rc=$?
   [ $rc -eq 0 ] || failures+="copy $i ended with status $rc: $(cat out$i.txt err$i.txt)"$'\n'
 done
-wait $holder
 leftover=$(ls | grep '\.lck' || true)
 [ -z "$leftover" ] || failures+="lock files left behind: $leftover"$'\n'
 
 mkdir -p replay
 for i in $(seq 1 $copies); do
   grep -q "^f open-excl TAVO1316.SCO -1$" copy$i.rec || failures+="copy $i met no refused hold"$'\n'
-  (cd replay && "${tavo[@]}" --headless --replay=../copy$i.rec > out$i.txt 2> err$i.txt < /dev/null)
+  copy_program "$i"
+  (cd replay && "${program[@]}" --headless --replay=../copy$i.rec > out$i.txt 2> err$i.txt < /dev/null)
   rc=$?
   { cat out$i.txt; grep '^game 1: ' replay/out$i.txt; } | cmp -s - replay/out$i.txt ||
     failures+="copy $i replayed to other output: $(cat replay/out$i.txt replay/err$i.txt)"$'\n'

@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
 
 namespace {
 
@@ -85,10 +86,7 @@ TEST(Resample, ColoursAreAveragedOneByOne) {
 }
 
 struct Files : ::testing::Test {
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("tavo-png-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-  }
+  void SetUp() override { dir = test::make_temp_dir("tavo-png"); }
   void TearDown() override { fs::remove_all(dir); }
   fs::path dir;
 };

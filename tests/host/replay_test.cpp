@@ -3,7 +3,6 @@
 #include "host/replay.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 
 #include "host/headless/headless.h"
 #include "host/recording.h"
+#include "support/files.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ class Replay : public testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("tavo-replay-" + std::to_string(getpid()));
+    dir_ = test::make_temp_dir("tavo-replay");
     fs::create_directories(dir_ / "replay");
     fs::current_path(dir_);
     std::ofstream("IN.DAT") << "hello";
@@ -237,23 +237,27 @@ std::string changed(const std::string& text, const std::string& from, const std:
   return t;
 }
 
-// A snapshot's name comes from the recording: the replay writes it only in the current
-// directory or below it, and never over a file that is there.
+// A snapshot's name comes from the recording: the replay writes it only as a plain name of
+// the current directory, and never over a file that is there.
 TEST_F(Replay, SnapshotsStayInTheDirectoryAndReplaceNoFile) {
   std::string rec;
   ASSERT_EQ(record(script, &rec), 7);
   std::ofstream(dir_ / "replay" / "s.png") << "mine";
   EXPECT_EQ(replay(rec), 7) << err_;
   EXPECT_EQ(slurp(dir_ / "replay" / "s.png"), "mine");
-  EXPECT_NE(err_.find("snap: s.png exists; not replaced"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("snap: s.png exists or cannot be made; not replaced"), std::string::npos)
+      << err_;
   fs::remove(dir_ / "replay" / "s.png");
 
   const fs::path outside = dir_ / "outside.png";
-  for (const std::string& name : {std::string("../outside.png"), outside.string()}) {
+  // Up, absolute, and from the root of the drive (relative on Windows).
+  const fs::path from_root = outside.root_directory() / outside.relative_path();
+  for (const std::string& name :
+       {std::string("../outside.png"), outside.generic_string(), from_root.generic_string()}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(replay(changed(rec, "\ns s.png", "\ns " + name, true)), 7) << err_;
     EXPECT_FALSE(fs::exists(outside));
-    EXPECT_NE(err_.find("not a name in this directory"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("not a plain name"), std::string::npos) << err_;
   }
 }
 
@@ -377,6 +381,61 @@ TEST_F(Replay, TextTheHostWroteIsOnTheReplayedScreenToo) {
   err_ = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 0) << err_;
   EXPECT_EQ(err_, "");
+}
+
+// Recordings that players share may be made to harm: each is refused before it runs, with
+// the line that passes a bound, or its harm is left out with a message.
+TEST_F(Replay, ACraftedRecordingIsRefusedOrBounded) {
+  std::string rec;
+  ASSERT_EQ(record(script, &rec), 7);
+  auto before_end = [&](const std::string& lines) {
+    return changed(rec, "\nend ", "\n" + lines + "end ", true);
+  };
+  std::string snaps;
+  for (int i = 0; i < 257; ++i) snaps += "s x.png\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* message;
+  } refused[] = {
+      {"endless idle", before_end("p 18446744073709551615\n"), "67108864 safe points"},
+      {"endless cells", before_end("r 18446744073709551615 0 1\n"), "16777216 ticks"},
+      {"idle cells", before_end("r 1 18446744073709551615 1\n"), "67108864 safe points"},
+      {"huge ticks", before_end("r 40 0 4294967295\n"), "16777216 ticks"},
+      {"ticks summed", before_end("i 4294967295 k1e\ni 4294967295 k9e\n"), "16777216 ticks"},
+      {"many snapshots", before_end(snaps), "more than 256 snapshots"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(replay(c.text), 66);
+    EXPECT_NE(err_.find("refused: line "), std::string::npos) << err_;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+  }
+  // A real run of more is let in by a higher bound.
+  std::string error;
+  host::ReplayBounds more;
+  more.ticks = uint64_t(1) << 40;
+  EXPECT_TRUE(host::read_recording(before_end("r 40 0 4294967295\n"), &error, more)) << error;
+
+  // Snapshot names that would leave the directory, be read otherwise on another host, or
+  // hit a file the program uses.
+  std::ofstream(dir_ / "replay" / "TAVO1316.SCO") << "scores";
+  for (const char* name :
+       {"sub/x.png", "\xc0\xae\xc0\xae\xc0\xafup.png", "TAVO1316.SCO", "TAVO1316.SCO.lck",
+        "con.png", "COM1.png", ".x.png", "-x.png", "x.PNG", "x.png.lck", "a\x1b]0;t\x07.png"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(replay(changed(rec, "\ns s.png", "\ns " + host::escape(name), true)), 7) << err_;
+    EXPECT_NE(err_.find("not taken"), std::string::npos) << err_;
+    EXPECT_EQ(err_.find('\x1b'), std::string::npos) << "escaped on the terminal";
+    EXPECT_EQ(slurp(dir_ / "replay" / "TAVO1316.SCO"), "scores");
+    size_t files = 0;
+    for (auto& e : fs::recursive_directory_iterator(dir_)) files += e.is_regular_file();
+    EXPECT_EQ(files, 5u) << "the recorded run's IN.DAT, OUT.DAT, s.png, run.rec, TAVO1316.SCO";
+  }
+  // Host text reaches the terminal without its control sequences.
+  replay(changed(rec, "\ns s.png", "\ns s.png\no \x1b]52;c;aGk=\x07\x1b[2J", true));
+  EXPECT_EQ(out_.find('\x1b'), std::string::npos) << out_;
+  EXPECT_NE(out_.find("\\x1b]52;c;aGk=\\x07\\x1b[2J"), std::string::npos) << out_;
 }
 
 // A stream that takes the first n bytes and then fails, as a full disk does.

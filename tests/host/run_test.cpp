@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "support/files.h"
 
 namespace {
 
@@ -61,15 +61,6 @@ int text_entry(int argc, char** argv) {
 }
 
 struct Run : ::testing::Test {
-  void SetUp() override {
-    char tmpl[] = "/tmp/tavo-run-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf " + dir;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
   // Runs entry on the script; stderr is kept in err.
   int run(const std::string& script, host::Entry entry, std::vector<std::string> args = {}) {
     std::string path = dir + "/test.script";
@@ -87,7 +78,8 @@ struct Run : ::testing::Test {
     err = testing::internal::GetCapturedStderr();
     return status;
   }
-  std::string dir, err;
+  test::TempDir scratch{"tavo-run", true};  // the current directory: where snapshots go
+  std::string dir = scratch.path().string(), err;
 };
 
 struct Rgb {
@@ -112,8 +104,8 @@ Rgb pixel(const std::vector<uint8_t>& rgb, int w, int x, int y) {
 }
 
 TEST_F(Run, SnapshotsShowTheScreenThroughTheDacBeforeKeysAreActedOn) {
-  std::string a = dir + "/a.png", b = dir + "/b.png";
-  EXPECT_EQ(run("snap " + a + "\nkey x\nsnap " + b + "\nwait 1\nsnap " + b + "2\nkey escape\n",
+  std::string a = "a.png", b = "b.png", b2 = "b2.png";
+  EXPECT_EQ(run("snap " + a + "\nkey x\nsnap " + b + "\nwait 1\nsnap " + b2 + "\nkey escape\n",
                 picture_entry),
             5);
   EXPECT_EQ(seen, "2D AD 01 81 ");
@@ -127,14 +119,14 @@ TEST_F(Run, SnapshotsShowTheScreenThroughTheDacBeforeKeysAreActedOn) {
   EXPECT_EQ(pixel(rgb, w, 0, 0), (Rgb{4, 69, 251}));     // 1, 17, 62 widened
   ASSERT_TRUE(read_png(b, &w, &h, &rgb));
   EXPECT_EQ(pixel(rgb, w, 10, 10), (Rgb{255, 0, 0})) << "same safe point as the key";
-  ASSERT_TRUE(read_png(b + "2", &w, &h, &rgb));
+  ASSERT_TRUE(read_png(b2, &w, &h, &rgb));
   EXPECT_EQ(pixel(rgb, w, 10, 10), (Rgb{0, 0, 255})) << "a tick later";
 }
 
 // In a text mode a snapshot is the text screen: 80 x 25 cells of 8 x 14 pixels, the
 // cursor lit, in the text colours.
 TEST_F(Run, SnapInTextModeShowsTheTextScreen) {
-  std::string a = dir + "/t.png";
+  std::string a = "t.png";
   EXPECT_EQ(run("snap " + a, text_entry, {"--max-ticks=2"}), 4);
   int w, h;
   std::vector<uint8_t> rgb;
@@ -164,6 +156,43 @@ TEST_F(Run, BadCommandStopsTheRunWithItsLine) {
 TEST_F(Run, MaxTicksEndsARunThatGoesOnWithStatus4) {
   EXPECT_EQ(run("", halting_entry, {"--max-ticks=100"}), 4);
   EXPECT_NE(err.find("100 ticks"), std::string::npos) << err;
+}
+
+// Scripts are shared as recordings are: what one names and how large it is are bounded,
+// and it writes nothing outside the current directory nor over a file.
+TEST_F(Run, ACraftedScriptIsRefusedWithItsLine) {
+  std::string snaps;
+  for (int i = 0; i < 257; ++i) snaps += "snap s" + std::to_string(i) + ".png\n";
+  const struct {
+    std::string script;
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"wait 1\nsnap ../victim.txt\n", {}, "line 2: snap: ../victim.txt: not a plain name"},
+      {"snap sub/x.png\n", {}, "not a plain name"},
+      {"snap TAVO1316.SCO\n", {}, "not a name ending in .png"},
+      {"snap .x.png\n", {}, "begins with '.'"},
+      {"snap nul.png\n", {}, "a device name"},
+      {"snap \xc0\xae\xc0\xae\xc0\xafup.png\n", {}, "snap: \\xc0\\xae"},
+      {snaps, {}, "line 257: snap: more than 256 snapshots"},
+      {"", {"--script=."}, ". is a folder, not a script"},
+      {"", {"--script=/dev/zero"}, "/dev/zero: not a script: it is larger than 16 MB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(run(c.script, halting_entry, c.args), 64);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+  EXPECT_FALSE(std::ifstream("s0.png")) << "nothing of a refused script is run";
+
+  std::ofstream("mine.png") << "mine";
+  EXPECT_EQ(run("snap mine.png\n", text_entry, {"--max-ticks=2"}), 4);
+  EXPECT_NE(err.find("line 1: snap: mine.png exists or cannot be made; not replaced"),
+            std::string::npos)
+      << err;
+  std::string kept;
+  std::getline(std::ifstream("mine.png"), kept);
+  EXPECT_EQ(kept, "mine");
 }
 
 TEST(Options, HostOptionsAreTakenAndTheRestPassedOn) {

@@ -99,8 +99,8 @@ TEST(Verify, ARecordingIsRefusedPastItsCapsOrWhenItDeparts) {
     const char* error;
   };
   const Case cases[] = {
-      {"ticks", whole, few_ticks, 66, "asks for more than 1 timer ticks"},
-      {"safe points", whole, few_points, 66, "asks for more than 3 safe points"},
+      {"ticks", whole, few_ticks, 66, "the run passes 1 ticks"},
+      {"safe points", whole, few_points, 66, "the run passes 3 safe points"},
       {"bytes", whole, few_bytes, 66, "larger than"},
       {"damaged", whole.substr(0, whole.size() - 2), {}, 66, "truncated"},
       {"departs", changed, {}, 65, "the run ends with status 5, the recording with 6"},

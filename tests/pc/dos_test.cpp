@@ -1,53 +1,47 @@
 // DOS: files and their exclusive holds, device errors, the far heap, text and console.
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/platform.h"
+#include "support/files.h"
 #include "support/machine.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Each test works in a fresh directory of its own.
 struct Files : ::testing::Test {
   void SetUp() override {
     { test::Machine first; }  // the process moves to its own directory first
-    char tmpl[] = "/tmp/tavo-dos-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    ASSERT_EQ(getcwd(old, sizeof old), old);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    dir = std::make_unique<test::TempDir>("tavo-dos", true);
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old), 0);
-    std::string cmd = "rm -rf " + dir;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string dir;
-  char old[4096];
+  void TearDown() override { dir.reset(); }
+  std::unique_ptr<test::TempDir> dir;
 };
 
 std::vector<std::string> entries(const char* path) {
   std::vector<std::string> names;
-  DIR* d = opendir(path);
-  while (dirent* e = d ? readdir(d) : nullptr)
-    if (e->d_name[0] != '.' || (e->d_name[1] != 0 && e->d_name[1] != '.'))
-      names.push_back(e->d_name);
-  if (d) closedir(d);
+  for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
+void set_read_only(const char* name, bool read_only) {
+  fs::permissions(name, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  read_only ? fs::perm_options::remove : fs::perm_options::add);
+}
+
 TEST_F(Files, CreateNewInAFolder) {
   test::Machine m;
-  ASSERT_EQ(mkdir("sub", 0755), 0);
+  ASSERT_TRUE(fs::create_directory("sub"));
   int h = pc::dos_create_new("sub/N.SCO");
   ASSERT_GE(h, 0);
   EXPECT_EQ(pc::dos_open_exclusive("sub/N.SCO"), -1) << "held from the moment it exists";
@@ -56,35 +50,39 @@ TEST_F(Files, CreateNewInAFolder) {
   EXPECT_EQ(pc::dos_create_new("missing/N.SCO"), -1);
 }
 
-// Runs fn in a child process and returns its exit status.
-template <typename Fn>
-int in_child(Fn fn) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(fn());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// In a child process of the test below: 1 when it can open the file named exclusively.
+TEST(FilesChild, OpensExclusive) {
+  const char* name = test::child_arg();
+  if (!name) GTEST_SKIP() << "run by ExclusiveOpenRefusesEveryOtherOpener";
+  // No machine here: the first one would move the process to a directory of its own.
+  std::exit(pc::platform::open(name, pc::platform::Open::update) >= 0 ? 1 : 0);
 }
 
 TEST_F(Files, ExclusiveOpenRefusesEveryOtherOpener) {
   test::Machine m;
   int h = pc::dos_create_new("T.SCO");
   ASSERT_GE(h, 0);
-  EXPECT_EQ(pc::dos_create_new("T.SCO"), -1) << "exists already";
-  EXPECT_EQ(entries("."), std::vector<std::string>{"T.SCO"}) << "nothing else left behind";
-  EXPECT_EQ(pc::dos_open_exclusive("T.SCO"), -1) << "second opener, same process";
-  EXPECT_EQ(pc::dos_open_read("T.SCO"), -1);
-  // Another process is refused while the hold lasts, and gets the file once it ends.
-  auto other = [] {
-    int fd = pc::dos_open_exclusive("T.SCO");
-    return fd >= 0 ? 1 : 0;
-  };
-  EXPECT_EQ(in_child(other), 0);
+  EXPECT_EQ(pc::dos_create_new("T.SCO"), -1) << "held while it is made";
+  // The name shows only the whole file: until the close there are its lock and its new
+  // contents under another name.
+  EXPECT_EQ(entries("."), (std::vector<std::string>{"T.SCO.lck", "T.SCO.new"}));
+  EXPECT_EQ(pc::dos_write(h, "0123", 4), 4);
+  auto other = [] { return test::run_child("FilesChild.OpensExclusive", "T.SCO"); };
+  EXPECT_EQ(other(), 0);
   ASSERT_TRUE(pc::dos_close(h));
-  EXPECT_EQ(in_child(other), 1);
+  EXPECT_EQ(entries("."), std::vector<std::string>{"T.SCO"}) << "nothing else left behind";
+  EXPECT_EQ(pc::dos_create_new("T.SCO"), -1) << "exists now";
+  // Another process is refused while a hold lasts, and gets the file once it ends.
+  EXPECT_EQ(other(), 1);
+  h = pc::dos_open_read("T.SCO");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(pc::dos_open_exclusive("T.SCO"), -1) << "second opener, same process";
+  EXPECT_EQ(pc::dos_open_read("T.SCO"), -1) << "every hold is exclusive";
+  EXPECT_EQ(other(), 0);
+  ASSERT_TRUE(pc::dos_close(h));
   h = pc::dos_open_exclusive("T.SCO");
   ASSERT_GE(h, 0);
-  EXPECT_EQ(in_child(other), 0);
+  EXPECT_EQ(other(), 0);
   EXPECT_TRUE(pc::dos_close(h));
   EXPECT_FALSE(pc::dos_close(h)) << "closed twice";
 }
@@ -98,7 +96,7 @@ TEST_F(Files, PlatformSaysWhyAnOpenFailed) {
     const char* name;
     pf::Open how;
     pf::Error why;
-  } cases[] = {{"W.SCO", pf::Open::create_new, pf::Error::exists},
+  } cases[] = {{"W.SCO", pf::Open::create_new, pf::Error::held},
                {"W.SCO", pf::Open::update, pf::Error::held},
                {"W.SCO", pf::Open::read, pf::Error::held},
                {"W.SCO", pf::Open::create, pf::Error::held},
@@ -110,6 +108,8 @@ TEST_F(Files, PlatformSaysWhyAnOpenFailed) {
   }
   ASSERT_EQ(pf::write(h, "abc", 3), 3);
   ASSERT_TRUE(pf::close(h));
+  EXPECT_EQ(pf::open("W.SCO", pf::Open::create_new), -1);
+  EXPECT_EQ(pf::last_error(), pf::Error::exists);
   h = pf::open("W.SCO", pf::Open::create);
   ASSERT_GE(h, 0);
   char buf[4];
@@ -132,9 +132,9 @@ TEST_F(Files, ReadWriteSeekDeleteAndAttributes) {
   ASSERT_TRUE(pc::dos_close(h));
   EXPECT_TRUE(pc::dos_exists("A.BIN"));
   EXPECT_TRUE(pc::dos_can_read_write("A.BIN"));
-  ASSERT_EQ(chmod("A.BIN", 0444), 0);
+  set_read_only("A.BIN", true);
   EXPECT_FALSE(pc::dos_can_read_write("A.BIN")) << "read-only, even for root";
-  ASSERT_EQ(chmod("A.BIN", 0644), 0);
+  set_read_only("A.BIN", false);
   EXPECT_TRUE(pc::dos_delete("A.BIN"));
   EXPECT_FALSE(pc::dos_delete("A.BIN"));
   EXPECT_EQ(pc::dos_read(99, buf, 1), -1) << "not an open handle";
@@ -202,7 +202,10 @@ TEST_F(Files, DeviceErrorGoesToTheCriticalHandlerAndFailsTheCall) {
 // A real device error of the host (a full disk) takes the same way as an injected one.
 TEST_F(Files, HostDeviceErrorGoesToTheCriticalHandler) {
   test::Machine m;
-  if (access("/dev/full", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+#ifdef _WIN32
+  GTEST_SKIP() << "no full device on Windows";
+#endif
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   int h = pc::dos_open_exclusive("/dev/full");
   ASSERT_GE(h, 0);
   answer_calls = 0;

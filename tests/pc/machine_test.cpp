@@ -180,12 +180,18 @@ TEST(VirtualTime, ScriptCommandsWaitForVirtualTime) {
 
 namespace {
 
+// The process's open descriptors; -1 where the system does not list them.
 int open_fds() {
+#ifdef __linux__
   int n = 0;
   for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) n += !e.is_directory();
   return n;
+#else
+  return -1;
+#endif
 }
 
+// Each machine creates the file held, which it can only while the last one's hold is gone.
 TEST(Teardown, LeavesNoFilesMappingsOrBlocksBehind) {
   { test::Machine warm; }  // the first Machine also sets up the test's directory
   int before = open_fds();
@@ -194,7 +200,9 @@ TEST(Teardown, LeavesNoFilesMappingsOrBlocksBehind) {
     ASSERT_GE(pc::dos_create("LEFT.OPEN"), 0);
     ASSERT_NE(pc::farmalloc(100), nullptr);  // ASan reports it if teardown does not free it
     ASSERT_EQ(pc::vbe_set_mode(0x101), pc::vbe_ok);
-    EXPECT_GT(open_fds(), before);
+    if (before >= 0) {
+      EXPECT_GT(open_fds(), before);
+    }
   }
   EXPECT_EQ(open_fds(), before);
 }

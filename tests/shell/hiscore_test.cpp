@@ -1,7 +1,6 @@
 #include "shell/hiscore.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "input/input.h"
 #include "pc/pc.h"
 #include "shell/startup.h"
+#include "support/files.h"
 #include "support/machine.h"
 
 namespace {
@@ -115,24 +115,6 @@ TEST_F(InsertHiscore, ScoreEqualToRankNineOrBelowLeavesTheTable) {
   }
 }
 
-// A scratch current directory.
-class ScratchDir {
- public:
-  ScratchDir() {
-    old_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/tavo-hiscore-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    std::filesystem::current_path(dir_);
-  }
-  ~ScratchDir() {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-
- private:
-  std::filesystem::path old_, dir_;
-};
-
 std::vector<uint8_t> file() {
   std::ifstream in("TAVO1316.SCO", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -155,7 +137,7 @@ class ScoreFile : public ::testing::Test {
     game_board.cols = 16;
     pc::dos_set_vector(0x1C, timer);
   }
-  ScratchDir dir_;
+  test::TempDir dir_{"tavo-hiscore", true};  // a scratch current directory
   test::Machine machine_;
 };
 
@@ -209,7 +191,9 @@ TEST_F(ScoreFile, HeldByAnotherOpenerGivesUpAfterEightyTicks) {
 
 TEST_F(ScoreFile, ReadOnlyFileIsRefusedAtOnce) {
   std::ofstream("TAVO1316.SCO", std::ios::binary) << std::string(1701, 'x');
-  chmod("TAVO1316.SCO", 0444);
+  std::filesystem::permissions("TAVO1316.SCO", std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
   if (pc::dos_can_read_write("TAVO1316.SCO"))
     GTEST_SKIP() << "the host lets this user write a read-only file";
   uint64_t start = machine_.ticks();
@@ -246,7 +230,7 @@ class Finished {
   }
   bool ok_;
   bool freed_ = false;  // the critical-error handler has released the game memory
-  ScratchDir dir_;
+  test::TempDir dir_{"tavo-hiscore", true};  // a scratch current directory
   test::Machine machine_;
 };
 

@@ -1,12 +1,11 @@
 #include "support/machine.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 #include "host/headless/headless.h"
+#include "support/files.h"
 
 namespace test {
 namespace {
@@ -39,10 +38,8 @@ void leave_work_dir() {
 
 void enter_work_dir() {
   if (!work_dir.empty()) return;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "tavo-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data()) || chdir(tmpl.c_str()) != 0)
-    throw std::runtime_error("test::Machine: cannot make a working directory");
-  work_dir = tmpl;
+  work_dir = make_temp_dir("tavo-test");
+  std::filesystem::current_path(work_dir);
   std::atexit(leave_work_dir);
 }
 

@@ -248,24 +248,112 @@ describe('the page', () => {
   test('a score file the storage cannot keep or remove is reported so, not as kept', async () => {
     const { context, close } = await launch();
     try {
-      // The storage takes the new file's first record, then no write and no removal.
+      // The storage takes no write and no removal.
       await context.addInitScript(() => {
-        const put = IDBObjectStore.prototype.put;
-        let puts = 0;
-        IDBObjectStore.prototype.put = function(...a) {
-          if (++puts > 1) throw new DOMException('full', 'QuotaExceededError');
-          return put.apply(this, a);
-        };
-        IDBObjectStore.prototype.delete = () => { throw new DOMException('full', 'QuotaExceededError'); };
+        const refuse = () => { throw new DOMException('full', 'QuotaExceededError'); };
+        IDBObjectStore.prototype.put = refuse;
+        IDBObjectStore.prototype.delete = refuse;
       });
       const page = await open(context, server.url);
       await menu(page);
       await keys(page, 'r');
       await ended(page, 1);
       const { text } = await savedRecording(page, join(work, 'unkept.rec'));
-      // The close that could not store the file fails, and so does its removal.
+      // The close that could not store the new file fails, and so does its removal; no
+      // record of it is left, empty or otherwise.
       assert.match(text, /^f close \d+ 0$/m);
       assert.match(text, /^f delete TAVO1316\.SCO 0$/m);
+      assert.equal(await storedFile(page, scores), null);
+    } finally {
+      await close();
+    }
+  });
+
+  test('storage that refuses writes after the first record locks no later page out', async () => {
+    const { context, close } = await launch();
+    try {
+      const refusing = await open(context, server.url);
+      await refusing.evaluate(() => {
+        const put = IDBObjectStore.prototype.put;
+        let puts = 0;
+        IDBObjectStore.prototype.put = function(...a) {
+          if (++puts > 1) throw new DOMException('full', 'QuotaExceededError');
+          return put.apply(this, a);
+        };
+      });
+      await menu(refusing);
+      await keys(refusing, 'r');  // the new file: its first and whole record
+      await waitPixel(refusing, 20, 100, '000000');
+      await keys(refusing, 'Enter');
+      await waitPixel(refusing, 10, 130, red);
+      await playToName(refusing);
+      await nameAndTable(refusing, 'L', 'o', 's', 't');  // its update is refused
+      assert.equal((await storedFile(refusing, scores)).length, 1701);
+      await refusing.close();
+
+      const later = await open(context, server.url);
+      await menu(later);
+      await keys(later, 's', 's', 'l', 'l', 'r');
+      await waitPixel(later, 20, 100, '000000');  // the table, not the program's end
+      assert.equal(await later.evaluate(() => Module.page.status), null);
+      assert.deepEqual(later.errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  // The page is closed while the n-th store of the score file is under way: the making of
+  // the file (1) or its update after a game (2). The next page finds the whole file or
+  // none, and reads its table.
+  for (const n of [1, 2]) {
+    test(`a page closed during store ${n} of the score file leaves it whole or absent`, async () => {
+      const { context, close } = await launch();
+      try {
+        const page = await open(context, server.url);
+        let closing;
+        await page.exposeFunction('tavoStoring', () => { closing = page.close(); });
+        await page.evaluate(n => {
+          const transaction = IDBDatabase.prototype.transaction;
+          let stores = 0;
+          IDBDatabase.prototype.transaction = function(names, mode, ...rest) {
+            const t = transaction.call(this, names, mode, ...rest);
+            if (mode === 'readwrite' && ++stores === n) window.tavoStoring();
+            return t;
+          };
+        }, n);
+        await menu(page);
+        await keys(page, 'r');
+        if (n === 2) {
+          await waitPixel(page, 20, 100, '000000');
+          await keys(page, 'Enter');
+          await waitPixel(page, 10, 130, red);
+          await playToName(page);
+          await keys(page, 'K', 'Enter').catch(() => {});  // the page closes under the keys
+        }
+        await waitFor('the page closed', async () => page.isClosed() || 'open', 15000);
+        await closing;
+
+        const next = await open(context, server.url);
+        const stored = await storedFile(next, scores);
+        assert.ok(stored === null || stored.length === 1701, `a record of ${stored && stored.length}`);
+        await menu(next);
+        await keys(next, 'r');
+        await waitPixel(next, 20, 100, '000000');
+        assert.equal((await storedFile(next, scores)).length, 1701);
+        assert.deepEqual(next.errors, []);
+      } finally {
+        await close();
+      }
+    });
+  }
+
+  test('an address of many switches is bounded, and the page says so', async () => {
+    const { context, close } = await launch();
+    try {
+      // From disk: a server would refuse so long an address before the page could.
+      const page = await open(context, fileUrl(), '?' + Array(270000).fill('/M5').join('&'));
+      await waitPixel(page, 18, 12, '007900');  // the title board: the page started
+      assert.match(await page.locator('#note').textContent(), /^Only the first 8 switches/);
     } finally {
       await close();
     }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/exit.h"
-#include "host/png.h"
+#include "host/untrusted.h"
 #include "pc/platform.h"
 
 namespace host {
@@ -58,10 +58,8 @@ void HeadlessHost::pump() {
 }
 
 void HeadlessHost::snap(const Command& c) {
-  Picture picture;
   std::string error;
-  take_picture(&picture);
-  if (!write_png(c.file, picture, &error)) {
+  if (!take_snapshot(c.file, &error)) {
     std::fprintf(stderr, "tavo: line %d: snap: %s\n", c.line, error.c_str());
   }
   if (snapped) snapped(c.file);

@@ -1,30 +1,23 @@
 #include "host/headless/run.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "host/exit.h"
+#include "host/paths.h"
 #include "host/replay.h"
+#include "host/untrusted.h"
 
 namespace host {
 
 int run_headless(const Options& options, Entry entry, int argc, char** argv) {
-  std::string text;
-  if (!options.script.empty()) {
-    std::ifstream in(options.script, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "tavo: cannot read script %s\n", options.script.c_str());
-      return exit_usage;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
+  std::string text, error;
+  if (!options.script.empty() && !read_untrusted(options.script, "script", &text, &error)) {
+    std::fprintf(stderr, "tavo: %s\n", error.c_str());
+    return exit_usage;
   }
   Script script;
-  std::string error;
-  if (!parse_script(text, &script, &error)) {
-    std::fprintf(stderr, "tavo: %s: %s\n", options.script.c_str(), error.c_str());
+  if (!parse_script(text, &script, &error, options.replay_bounds.snapshots)) {
+    std::fprintf(stderr, "tavo: %s: %s\n", terminal_text(options.script).c_str(), error.c_str());
     return exit_usage;
   }
   HeadlessHost headless(std::move(script), options.headless_options);

@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "host/recording.h"
+#include "host/untrusted.h"
 #include "pc/pc.h"
 
 namespace host {
@@ -74,7 +76,8 @@ bool find_key(const std::string& name, Key* key) {
 
 class Parser {
  public:
-  Parser(Script* script, std::string* error) : script_(*script), error_(*error) {}
+  Parser(Script* script, std::string* error, size_t max_snapshots)
+      : script_(*script), error_(*error), max_snapshots_(max_snapshots) {}
 
   bool line(int number, const std::string& text);
 
@@ -120,6 +123,7 @@ class Parser {
 
   Script& script_;
   std::string& error_;
+  size_t max_snapshots_, snapshots_ = 0;
   int line_ = 0;
   std::set<std::string> held_;  // keys held by `hold`
   std::set<int> pressed_;       // mouse buttons pressed by `press`
@@ -208,6 +212,10 @@ bool Parser::line(int number_, const std::string& raw) {
     script_.commands.push_back(c);
   } else if (verb == "snap") {
     if (args.size() != 1) return fail("snap: expected one file name");
+    std::string why = snapshot_name_refused(args[0]);
+    if (!why.empty()) return fail("snap: " + escape(args[0]) + ": " + why);
+    if (++snapshots_ > max_snapshots_)
+      return fail("snap: more than " + std::to_string(max_snapshots_) + " snapshots");
     Command c(Command::snap, line_);
     c.file = args[0];
     script_.commands.push_back(c);
@@ -219,9 +227,10 @@ bool Parser::line(int number_, const std::string& raw) {
 
 }  // namespace
 
-bool parse_script(const std::string& text, Script* script, std::string* error) {
+bool parse_script(const std::string& text, Script* script, std::string* error,
+                  size_t max_snapshots) {
   Script parsed;
-  Parser parser(&parsed, error);
+  Parser parser(&parsed, error, max_snapshots);
   std::istringstream in(text);
   int number = 0;
   for (std::string line; std::getline(in, line);) {

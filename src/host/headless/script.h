@@ -7,7 +7,8 @@
 //   mouse DX DY          motion in mickeys, right and down positive
 //   click left|right     press and release a mouse button
 //   press left|right     release left|right: one half of a click
-//   snap FILE            the screen as shown now, as an RGB PNG
+//   snap FILE            the screen as shown now, as an RGB PNG: a new file of the current
+//                        directory, a plain name ending in .png (host/untrusted.h)
 //
 // NAME is a letter (upper case: with shift), a digit, any other printable character (typed
 // as a US keyboard types it), or one of: space enter backspace tab escape up down left
@@ -40,9 +41,10 @@ struct Script {
   std::vector<Command> commands;
 };
 
-// Parses the whole text. On a bad command returns false with *error = "line N: ..." and
-// leaves *script as it was.
-bool parse_script(const std::string& text, Script* script, std::string* error);
+// Parses the whole text. On a bad command (or a snapshot past max_snapshots) returns false
+// with *error = "line N: ..." and leaves *script as it was.
+bool parse_script(const std::string& text, Script* script, std::string* error,
+                  size_t max_snapshots = 256);
 
 // A script text that parses to the same commands (their lines aside), one command a line,
 // keys as `key`, `hold` and `release`. False when a scan code is no key of the language.

@@ -1,7 +1,5 @@
 #include "host/sdl/sdl_host.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +10,9 @@
 #include "host/sdl/scale.h"
 #include "pc/platform.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #ifdef TAVO_HAVE_X11
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -76,6 +77,12 @@ std::unique_ptr<SdlHost> SdlHost::open(const Options& options, std::string* erro
     SDL_Quit();
     return nullptr;
   }
+#ifdef _WIN32
+  // A console that Windows opened for this program alone (started from Explorer, not from
+  // a prompt) would stand empty beside the window: let it go.
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+#endif
   return std::unique_ptr<SdlHost>(new SdlHost(options, window));
 }
 
@@ -453,12 +460,12 @@ void SdlHost::save_picture() {
   int n = 1;
   for (; n <= 9999; ++n) {
     std::snprintf(name, sizeof name, "tavo%04d.png", n);
-    if (access(name, F_OK) != 0) break;
+    if (!pc::platform::exists(name)) break;
   }
   std::string error;
   if (n > 9999) {
     std::fprintf(stderr, "tavo: no free name for a picture in this directory\n");
-  } else if (!host::write_png(name, picture, &error)) {
+  } else if (!host::write_png(name, picture, &error, true)) {  // a file made meanwhile stays
     std::fprintf(stderr, "tavo: %s\n", error.c_str());
   } else {
     std::fprintf(stderr, "tavo: picture saved as %s\n", name);

@@ -12,7 +12,6 @@
 #include "host/clock.h"
 #include "host/kept.h"
 #include "host/replay.h"
-#include "host/verify.h"
 #include "pc/platform.h"
 
 namespace webhost {
@@ -294,41 +293,16 @@ void WebHost::update() {
 
 namespace {
 
-// Kept in the page's storage as the score files are: the file is stored whole when it is
-// closed.
+// Kept in the page's storage as the score files are; the page is told.
 void keep_in_page(const host::EntryNote& note, const std::string& recording) {
-  namespace platform = pc::platform;
-  std::string name = host::kept_name(note.entry);
-  int file = platform::open(name.c_str(), platform::Open::create);
-  bool ok = file >= 0;
-  for (size_t done = 0; ok && done < recording.size();) {
-    int n = platform::write(file, recording.data() + done,
-                            unsigned(std::min<size_t>(recording.size() - done, 1 << 20)));
-    ok = n > 0;
-    done += ok ? size_t(n) : 0;
-  }
-  if (file >= 0) ok = platform::close(file) && ok;
-  if (ok) {
-    page_kept(name.c_str());
-  } else {
-    std::fprintf(stderr, "tavo: the recording of the high score cannot be kept as %s\n",
-                 name.c_str());
-    platform::remove(name.c_str());
-  }
-  std::string stale = host::kept_stale(note);
-  if (stale.empty()) return;
-  int old = platform::open(stale.c_str(), platform::Open::read);  // brings it into the page
-  if (old < 0) return;
-  platform::close(old);
-  platform::remove(stale.c_str());
+  if (host::keep_recording(note, recording)) page_kept(host::kept_name(note.entry).c_str());
 }
 
 // Replays the recording the page was opened with, on the page at the pace asked for.
 int watch(const std::string& text, int speed, host::Entry entry) {
   std::string error;
-  host::RecordingPtr rec = host::read_recording(text, &error);
-  if (rec) error = host::beyond_limits(*rec, host::VerifyLimits{});
-  if (!error.empty()) {
+  host::RecordingPtr rec = host::read_recording(text, &error);  // within a replay's bounds
+  if (!rec) {
     page_watched(host::replay_refused, ("not replayed: " + error).c_str());
     return host::replay_refused;
   }

@@ -125,7 +125,16 @@ class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
     tavo_ = fs::current_path() / "tavo";
-    if (!fs::exists(tavo_)) GTEST_SKIP() << "skipped: no tavo program in " << fs::current_path();
+    program_ = {tavo_.string()};
+    // TAVO_WINDOW_PROGRAM: another command for the program (words separated by ';'), such
+    // as tavo.exe under Wine, for the tests that start it without arguments.
+    if (const char* other = getenv("TAVO_WINDOW_PROGRAM")) {
+      program_.clear();
+      std::istringstream words(other);
+      for (std::string w; std::getline(words, w, ';');) program_.push_back(w);
+    } else if (!fs::exists(tavo_)) {
+      GTEST_SKIP() << "skipped: no tavo program in " << fs::current_path();
+    }
     dir_ = fs::temp_directory_path() / ("tavo-window-" + std::to_string(getpid()));
     fs::create_directories(dir_);
   }
@@ -165,7 +174,7 @@ class WindowTest : public testing::Test {
     ASSERT_TRUE(start_x()) << slurp(dir_ / "xvfb.log");
     // Under the leak checker: the system's D-Bus library, which SDL loads, keeps a buffer.
     std::ofstream(dir_ / "leaks.supp") << "leak:libdbus-1.so\n";
-    if (argv.empty()) argv = {tavo_.string()};
+    if (argv.empty()) argv = program_;
     env.insert(env.end(), {"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
                            "LSAN_OPTIONS=suppressions=" + (dir_ / "leaks.supp").string()});
     tavo_process_ =
@@ -248,6 +257,7 @@ class WindowTest : public testing::Test {
   }
 
   fs::path tavo_, dir_;
+  std::vector<std::string> program_;  // the command that starts the program
   std::unique_ptr<Process> xvfb_, tavo_process_;
   std::string display_name_;
   Display* display_ = nullptr;

@@ -1,0 +1,83 @@
+#include "host/untrusted.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "host/paths.h"
+#include "host/png.h"
+
+namespace host {
+
+bool read_untrusted(const std::string& path, const char* what, std::string* text,
+                    std::string* error) {
+  std::error_code ec;
+  const std::filesystem::path file = path_of(path);
+  if (std::filesystem::is_directory(file, ec)) {
+    *error = terminal_text(path) + " is a folder, not a " + what;
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  text->clear();
+  uintmax_t size = std::filesystem::file_size(file, ec);
+  if (!ec && size <= untrusted_max_bytes) text->reserve(size_t(size));  // no room doubled
+  char chunk[65536];
+  while (in && text->size() <= untrusted_max_bytes) {
+    in.read(chunk, sizeof chunk);
+    text->append(chunk, size_t(in.gcount()));
+  }
+  if (text->size() > untrusted_max_bytes) {
+    *error = terminal_text(path) + ": not a " + what + ": it is larger than " +
+             std::to_string(untrusted_max_bytes >> 20) + " MB";
+    return false;
+  }
+  if (in.bad() || !in.eof()) {
+    *error = std::string("cannot read the ") + what + " " + terminal_text(path);
+    return false;
+  }
+  return true;
+}
+
+std::string snapshot_name_refused(const std::string& name) {
+  const std::string ending = ".png";
+  if (name.empty() || name.size() > 64) return "not a name of 1 to 64 bytes";
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && c != '_' && c != '-' && c != '.')
+      return "not a plain name: only letters, digits, '_', '-' and '.'";
+  if (name[0] == '.' || name[0] == '-') return "a name that begins with '.' or '-'";
+  if (name.size() <= ending.size() || name.compare(name.size() - ending.size(), 4, ending) != 0)
+    return "not a name ending in .png";
+  std::string stem;
+  for (char c : name.substr(0, name.find('.'))) stem += char(std::tolower((unsigned char)c));
+  for (const char* device : {"con", "prn", "aux", "nul", "clock$"})
+    if (stem == device) return "a device name";
+  if (stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+      std::isdigit((unsigned char)stem[3]))
+    return "a device name";
+  return "";
+}
+
+bool take_snapshot(const std::string& name, std::string* error) {
+  Picture picture;
+  take_picture(&picture);
+  if (write_png(name, picture, error, true)) return true;
+  *error = terminal_text(name) + " exists or cannot be made; not replaced";
+  return false;
+}
+
+std::string terminal_text(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace host

@@ -1,0 +1,313 @@
+// The Windows variant, whole: files by CreateFileW, held by lock files that the system
+// removes with their handles (or the process), and by share modes; the local time by
+// GetLocalTime; waits by Sleep; the console through CONOUT$. File names come in as UTF-8
+// and go to the wide calls.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pc/platform.h"
+
+namespace pc::platform {
+namespace {
+
+Error error = Error::none;
+
+// Standard streams carry bytes as they are: "\n" stays one byte, as on every other host.
+const bool binary_streams = [] {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return true;
+}();
+
+Error error_of(DWORD e) {
+  switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return Error::not_found;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return Error::exists;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return Error::held;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NOT_READY:
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+      return Error::device;
+    default:
+      return Error::other;
+  }
+}
+
+// r, with the error noted when failed.
+template <typename T>
+T noted(T r, bool failed) {
+  if (failed) error = error_of(GetLastError());
+  return r;
+}
+
+// The UTF-8 name as UTF-16; false for bytes that are not UTF-8.
+bool wide(const char* name, std::wstring* out) {
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+  if (n <= 0) return false;
+  out->resize(size_t(n));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, out->data(), n);
+  out->pop_back();  // the terminator, which std::wstring keeps itself
+  return true;
+}
+
+// Every open is held by its lock file NAME.lck, opened by nobody else (share mode 0) and
+// removed by the system when its handle closes, however the process ends. A new file
+// (create_new, create) is written as NAME.new under the lock, flushed, and moved to its
+// name at its close: the name never shows a part of a file. What a holder killed on the
+// way left (NAME.new, and the lock files other builds of the program leave) goes when the
+// next holder takes the lock.
+struct File {
+  HANDLE handle = nullptr;  // null: a free number
+  HANDLE lock = nullptr;
+  std::wstring name;           // the file's own name
+  bool is_new = false;         // written as NAME.new, which takes the name at the close
+  bool replaces = false;       // create: the new file may replace one of that name
+  bool written = false;        // a write to it succeeded
+  bool short_written = false;  // a write to it failed or fell short
+};
+std::vector<File> files;  // by handle number
+
+File* file_of(int file) {
+  if (file < 0 || size_t(file) >= files.size() || !files[size_t(file)].handle) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return &files[size_t(file)];
+}
+
+int number_for(const File& f) {
+  for (size_t i = 0; i < files.size(); i++)
+    if (!files[i].handle) {
+      files[i] = f;
+      return int(i);
+    }
+  files.push_back(f);
+  return int(files.size() - 1);
+}
+
+// A test hook: the process ends at once, as a kill ends it, at the step that the
+// environment variable TAVO_STOP_AT names.
+void stop_point(const char* step) {
+  static const char* at = std::getenv("TAVO_STOP_AT");
+  if (at && std::strcmp(at, step) == 0) TerminateProcess(GetCurrentProcess(), 137);
+}
+
+bool held_error(DWORD e) {
+  // A lock file that its last holder is removing refuses with access denied.
+  return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED;
+}
+
+// What killed holders left beside name: its new file, the lock breaker and the temporary
+// lock files of the other builds (NAME.lck.brk, NAME.lck.PID.new). Under name's lock only.
+void sweep(const std::wstring& name) {
+  DeleteFileW((name + L".new").c_str());
+  DeleteFileW((name + L".lck.brk").c_str());
+  size_t slash = name.find_last_of(L"\\/");
+  std::wstring folder = slash == std::wstring::npos ? L"" : name.substr(0, slash + 1);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((name + L".lck.*.new").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do DeleteFileW((folder + found.cFileName).c_str());
+  while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// The lock of name, or null with the last error set (a sharing violation: held).
+HANDLE lock_take(const std::wstring& name) {
+  HANDLE lock =
+      CreateFileW((name + L".lck").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (lock == INVALID_HANDLE_VALUE) {
+    if (held_error(GetLastError())) SetLastError(ERROR_SHARING_VIOLATION);
+    return nullptr;
+  }
+  // The holder's process id, as the lock files of the other builds name theirs.
+  std::string text = std::to_string(GetCurrentProcessId()) + "\n";
+  DWORD put;
+  SetEndOfFile(lock);
+  WriteFile(lock, text.data(), DWORD(text.size()), &put, nullptr);
+  stop_point("lock-written");
+  stop_point("lock-linked");
+  sweep(name);
+  stop_point("lock-taken");
+  return lock;
+}
+
+// Ends the hold of f, whose handle is closed; false when a new file could not take its
+// name.
+bool finish(File& f) {
+  bool ok = true;
+  if (f.is_new) {
+    std::wstring tmp = f.name + L".new";
+    ok = !f.short_written;
+    if (ok) {
+      stop_point("new-written");
+      DWORD flags = MOVEFILE_WRITE_THROUGH | (f.replaces ? MOVEFILE_REPLACE_EXISTING : 0);
+      // A name taken meanwhile by a copy that takes no lock files: that copy's file stays.
+      ok =
+          MoveFileExW(tmp.c_str(), f.name.c_str(), flags) || GetLastError() == ERROR_ALREADY_EXISTS;
+      if (ok) stop_point("new-linked");
+    }
+    DWORD e = GetLastError();
+    DeleteFileW(tmp.c_str());
+    SetLastError(e);
+  }
+  CloseHandle(f.lock);  // the lock file goes with it
+  return ok;
+}
+
+}  // namespace
+
+int open(const char* name, Open how) {
+  File f;
+  if (!wide(name, &f.name)) {
+    error = Error::other;
+    return -1;
+  }
+  f.lock = lock_take(f.name);
+  if (!f.lock) return noted(-1, true);
+  f.is_new = how == Open::create_new || how == Open::create;
+  f.replaces = how == Open::create;
+  if (how == Open::create_new && GetFileAttributesW(f.name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    CloseHandle(f.lock);
+    error = Error::exists;
+    return -1;
+  }
+  // The share modes hold the file too, against openers that take no lock files: a reader
+  // lets other readers in, every other opener nobody.
+  DWORD access = how == Open::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  DWORD share = how == Open::read ? FILE_SHARE_READ : 0;
+  DWORD disposition = f.is_new ? CREATE_ALWAYS : OPEN_EXISTING;
+  f.handle = CreateFileW(f.is_new ? (f.name + L".new").c_str() : f.name.c_str(), access, share,
+                         nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f.handle == INVALID_HANDLE_VALUE) {
+    noted(0, true);
+    f.is_new = false;
+    finish(f);
+    return -1;
+  }
+  return number_for(f);
+}
+
+int read(int file, void* buf, unsigned n) {
+  File* f = file_of(file);
+  DWORD got = 0;
+  bool ok = f && ReadFile(f->handle, buf, n, &got, nullptr);
+  return noted(ok ? int(got) : -1, !ok);
+}
+
+int write(int file, const void* buf, unsigned n) {
+  File* f = file_of(file);
+  DWORD put = 0;
+  bool ok = f && WriteFile(f->handle, buf, n, &put, nullptr);
+  if (f) {
+    f->short_written = f->short_written || !ok || put != n;
+    f->written = f->written || put > 0;
+  }
+  if (put > 0) stop_point("written");
+  return noted(ok ? int(put) : -1, !ok);
+}
+
+bool seek_start(int file) {
+  File* f = file_of(file);
+  LARGE_INTEGER zero{};
+  bool ok = f && SetFilePointerEx(f->handle, zero, nullptr, FILE_BEGIN);
+  return noted(ok, !ok);
+}
+
+bool close(int file) {
+  File* found = file_of(file);
+  if (!found) return noted(false, true);
+  File f = *found;
+  *found = File{};
+  stop_point("closing");
+  // What was written is on the disk before the hold ends (or the name is taken).
+  bool ok = !f.written || FlushFileBuffers(f.handle);
+  ok = CloseHandle(f.handle) && ok;
+  ok = finish(f) && ok;
+  return noted(ok, !ok);
+}
+
+bool remove(const char* name) {
+  std::wstring path;
+  bool ok = wide(name, &path) && DeleteFileW(path.c_str());
+  return noted(ok, !ok);
+}
+
+// The file's attributes, or INVALID_FILE_ATTRIBUTES.
+static DWORD attributes(const char* name) {
+  std::wstring path;
+  return wide(name, &path) ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+}
+
+bool exists(const char* name) {
+  return attributes(name) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool read_write_allowed(const char* name) {
+  DWORD a = attributes(name);
+  return a != INVALID_FILE_ATTRIBUTES &&
+         !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY));
+}
+
+Error last_error() {
+  return error;
+}
+
+uint32_t local_ms_of_day() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return uint32_t((t.wHour * 3600 + t.wMinute * 60 + t.wSecond) * 1000 + t.wMilliseconds);
+}
+
+void sleep_ms(unsigned ms) {
+  Sleep(ms);
+}
+
+void console_write(const char* s, size_t n) {
+  static HANDLE console =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD put = 0;
+  if (console == INVALID_HANDLE_VALUE || !WriteFile(console, s, DWORD(n), &put, nullptr)) {
+    std::fwrite(s, 1, n, stderr);
+    std::fflush(stderr);
+  }
+}
+
+int console_read_key() {
+  std::fflush(stdout);
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD saved = 0;
+  bool console = GetConsoleMode(in, &saved);
+  if (console) SetConsoleMode(in, saved & ~DWORD(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+  unsigned char c = 0;
+  DWORD got = 0;
+  bool ok = ReadFile(in, &c, 1, &got, nullptr) && got == 1;
+  if (console) SetConsoleMode(in, saved);
+  // A console gives Enter as CR, which a terminal hands over as LF.
+  if (ok && console && c == '\r') c = '\n';
+  return ok ? c : -1;
+}
+
+}  // namespace pc::platform
