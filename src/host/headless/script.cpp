@@ -109,7 +109,7 @@ class Parser {
   }
   void button(int b, bool down) {
     Command c(Command::mouse_button, line_);
-    c.button = b;
+    c.button = int8_t(b);
     c.down = down;
     script_.commands.push_back(c);
     if (down)
@@ -235,6 +235,11 @@ bool parse_script(const std::string& text, Script* script, std::string* error,
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     if (!parser.line(++number, line)) return false;
+    if (parsed.commands.size() > script_max_commands) {
+      *error = "line " + std::to_string(number) + ": more than " +
+               std::to_string(script_max_commands) + " commands";
+      return false;
+    }
   }
   *script = std::move(parsed);
   return true;
