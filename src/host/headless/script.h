@@ -7,6 +7,8 @@
 //   mouse DX DY          motion in mickeys, right and down positive
 //   click left|right     press and release a mouse button
 //   press left|right     release left|right: one half of a click
+//   point X Y            direct pointing: the pointer moves to pixel (X, Y) of the mode
+//   tap X Y              direct pointing: press and release the left button at (X, Y)
 //   snap FILE            the screen as shown now, as an RGB PNG: a new file of the current
 //                        directory, a plain name ending in .png (host/untrusted.h)
 //
@@ -25,7 +27,7 @@
 namespace host {
 
 struct Command {
-  enum Kind : uint8_t { wait, scan_code, mouse_motion, mouse_button, snap };
+  enum Kind : uint8_t { wait, scan_code, mouse_motion, mouse_button, mouse_point, snap };
   Command(Kind k, int at) : kind(k), line(at) {}
   Kind kind;
   uint8_t code = 0;        // scan_code
@@ -33,7 +35,8 @@ struct Command {
   bool down = false;       // mouse_button
   int line;                // in the script text, from 1
   uint32_t ticks = 0;      // wait
-  int16_t dx = 0, dy = 0;  // mouse_motion
+  int16_t dx = 0, dy = 0;  // mouse_motion; mouse_point: the place
+  uint8_t buttons = 0;     // mouse_point: the button events there (pc::post_mouse_point)
   std::string file;        // snap
 };
 
