@@ -38,7 +38,8 @@ std::string describe(const host::Options& o) {
     << int(o.config.dos_major) << "." << int(o.config.dos_minor) << " " << o.config.mouse
     << o.config.kbd_intercept << " alloc " << o.config.fail_alloc << " card "
     << describe(o.config.card) << " data " << (o.data_dir ? "'" + *o.data_dir + "'" : "none")
-    << " record '" << o.record << "' replay '" << o.replay << "' at " << o.replay_speed;
+    << " record '" << o.record << "' replay '" << o.replay << "' at " << o.replay_speed
+    << " verify '" << o.verify << "'";
   return s.str();
 }
 
@@ -54,6 +55,7 @@ std::vector<std::string> arguments(const host::Options& o) {
   if (!o.script.empty()) a.push_back("--script=" + o.script);
   if (!o.record.empty()) a.push_back("--record=" + o.record);
   if (!o.replay.empty()) a.push_back("--replay=" + o.replay);
+  if (!o.verify.empty()) a.push_back("--verify=" + o.verify);
   a.push_back("--replay-speed=" + std::to_string(o.replay_speed));
   if (o.data_dir) a.push_back(o.data_dir->empty() ? "--data-dir" : "--data-dir=" + *o.data_dir);
   a.push_back("--max-ticks=" + std::to_string(o.headless_options.max_ticks));
@@ -110,12 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!parse(args, &options, &rest, &error)) {
     FUZZ_CHECK(describe(options) == before && rest.size() == 1 && rest[0] == nullptr);
-    bool record = false, replay = false;
-    for (const std::string& a : args) {
-      record |= a.rfind("--record=", 0) == 0;
-      replay |= a.rfind("--replay=", 0) == 0;
+    int runs = 0;  // kinds of run asked for
+    for (const char* kind : {"--record=", "--replay=", "--verify="}) {
+      bool asked = false;
+      for (const std::string& a : args) asked |= a.rfind(kind, 0) == 0;
+      runs += asked;
     }
-    bool names_one = record && replay && error == "--record and --replay exclude each other";
+    bool names_one = runs > 1 && error == "--record, --replay and --verify exclude each other";
     for (size_t i = 1; i < args.size(); i++)
       names_one |= args[i].rfind("--", 0) == 0 &&
                    (error == "unknown option " + args[i] || error == "bad value in " + args[i]);

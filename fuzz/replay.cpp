@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/game.h"
 #include "check.h"
 #include "host/recording.h"
-#include "shell/main.h"
 #include "support/machine.h"
 
 namespace {
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   { test::Machine machine; }  // into a directory of its own, for the files of the replay
   fuzz::clear_here();
   std::vector<host::GameEnd> games;
-  const int status = host::replay(*recording, {}, tavo_main, "tavo", &games);
+  const int status = host::replay(*recording, {}, game_entry, "tavo", &games);
   FUZZ_CHECK(status == recording->status || status == host::replay_diverged);
   return 0;
 }

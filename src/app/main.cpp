@@ -1,12 +1,10 @@
 // The tavo program: takes the host options, picks a host and runs the game on it.
-#include "shell/main.h"
-
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "game/clock.h"
-#include "game/settings.h"
+#include "app/game.h"
 #include "host/data_dir.h"
 #include "host/exit.h"
 #include "host/headless/run.h"
@@ -15,6 +13,11 @@
 #include "host/paths.h"
 #include "host/replay.h"
 #include "host/settings.h"
+#include "host/verify.h"
+#ifdef TAVO_HAVE_SUBMIT
+#include "host/kept.h"
+#include "host/submit/submit.h"
+#endif
 #ifdef TAVO_HAVE_SDL
 #include "host/sdl/sdl_host.h"
 #endif
@@ -23,10 +26,6 @@
 #endif
 
 namespace {
-
-void game_ended(int32_t result) {
-  host::note_game_end({result, score, blocks, game_seconds, board, level, speed});
-}
 
 #ifdef TAVO_HAVE_SDL
 // The window's settings file: read before the options, which win over it, and written
@@ -90,10 +89,9 @@ int main(int argc, char** argv) {
 #ifdef TAVO_HAVE_WEB
   // The page's arguments come from its address, which anyone's link can set: they are
   // only the game's switches, never host options (those name files and end runs).
-  game_end_hook = game_ended;
   pc::Config config;
   config.keyboard_console = true;  // the console is the page's keyboard
-  return webhost::run_page(config, tavo_main, argc, argv);
+  return webhost::run_page(config, game_entry, argc, argv);
 #else
   host::Options options;
   std::vector<char*> rest;
@@ -102,7 +100,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage().c_str());
     return host::exit_usage;
   }
-  game_end_hook = game_ended;
   if (options.help) {
     std::fputs(host::usage().c_str(), stdout);
     return 0;
@@ -122,7 +119,7 @@ int main(int argc, char** argv) {
   if (options.data_dir) {
     // The script and recordings are named from where the program was started.
     bool named = true;
-    for (std::string* file : {&options.script, &options.record, &options.replay})
+    for (std::string* file : {&options.script, &options.record, &options.replay, &options.verify})
       if (named && !file->empty()) named = host::name_from_here(file, &error);
     if (!named || !host::enter_data_dir(*options.data_dir, &error)) {
       std::fprintf(stderr, "tavo: %s\n", error.c_str());
@@ -131,11 +128,22 @@ int main(int argc, char** argv) {
   }
   static char ask_mode[] = "/V";  // --mode answers the dialogue that /V asks
   if (options.mode_w > 0 && !host::asks_mode(rest)) rest.push_back(ask_mode);
+#ifdef TAVO_HAVE_SUBMIT
+  // A records server takes each new entry's recording as the game goes on.
+  std::unique_ptr<host::RecordsSender> sender;
+  if (!options.records_server.empty()) {
+    static host::RecordsSender* active;
+    sender = std::make_unique<host::RecordsSender>(options.records_server);
+    active = sender.get();
+    host::entry_recording_hook = [](const std::string& recording) { active->send(recording); };
+  }
+#endif
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
+  if (!options.verify.empty()) return host::verify_file(options, game_entry);
   if (options.headless && !options.replay.empty())
-    return host::replay_file(options, nullptr, tavo_main, argv[0]);
-  if (options.headless) return host::run_headless(options, tavo_main, game_argc, rest.data());
+    return host::replay_file(options, nullptr, game_entry, argv[0]);
+  if (options.headless) return host::run_headless(options, game_entry, game_argc, rest.data());
 #ifdef TAVO_HAVE_SDL
   sdlhost::Options window_options;
   window_options.scale = options.scale;
@@ -157,9 +165,9 @@ int main(int argc, char** argv) {
                  error.c_str());
     return host::exit_cannot_start;
   }
-  if (!options.replay.empty()) return host::replay_file(options, window.get(), tavo_main, argv[0]);
+  if (!options.replay.empty()) return host::replay_file(options, window.get(), game_entry, argv[0]);
   host::ModeAnswer answer(window.get(), options.mode_w, options.mode_h);
-  int status = host::run_program(options, &answer, tavo_main, game_argc, rest.data());
+  int status = host::run_program(options, &answer, game_entry, game_argc, rest.data());
   if (with_settings) settings.write(*window, answer, options.mode_w > 0);
   return status;
 #else

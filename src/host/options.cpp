@@ -29,6 +29,33 @@ bool number_into(const char* s, unsigned long long max, T* out) {
 }
 
 // "3.30" gives 3 and 30; one digit after the point counts as tens: "3.3" is 3.30.
+// "http://HOST[:PORT][/PATH]" or "https://...": a records server's address. HOST is a name,
+// an IPv4 address or an IPv6 one in brackets; the path has no spaces, query or fragment.
+bool records_server_url(const std::string& url) {
+  size_t at = url.rfind("http://", 0) == 0 ? 7 : url.rfind("https://", 0) == 0 ? 8 : 0;
+  if (at == 0) return false;
+  size_t end = url.find('/', at);
+  std::string authority = url.substr(at, end == std::string::npos ? end : end - at);
+  std::string path = end == std::string::npos ? "" : url.substr(end);
+  std::string host = authority, port;
+  size_t colon = authority.rfind(':');
+  if (colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos)
+      return false;
+  }
+  bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
+  const char* allowed = bracketed ? "0123456789abcdefABCDEF:." : nullptr;
+  std::string inside = bracketed ? host.substr(1, host.size() - 2) : host;
+  for (char c : inside) {
+    bool ok = allowed ? std::strchr(allowed, c) != nullptr
+                      : std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+    if (!ok) return false;
+  }
+  return !inside.empty() && path.find_first_of(" \t\r\n?#") == std::string::npos;
+}
+
 bool dos_version(const char* s, uint8_t* major, uint8_t* minor) {
   const char* dot = std::strchr(s, '.');
   if (!dot) return false;
@@ -170,11 +197,20 @@ const Option options[] = {
      "Run the recorded run again from FILE alone: in the window at the recorded pace (keypad + and "
      "- double and halve it; --replay-speed=N sets it, 0 as fast as it goes), with --headless at "
      "once, with one line per game on standard output.\nA replay that departs from its recording "
-     "ends with status 65; a recording that is damaged, truncated or made by another version is "
-     "refused with status 66, and so is one that asks for more timer ticks than "
+     "ends with status 65; a recording that is damaged, truncated or needs another rules version "
+     "of the game is refused with status 66, and so is one that asks for more timer ticks than "
      "--replay-max-ticks=N allows (default 16777216, about 10 days of play), or for more than 256 "
      "snapshots.\nA replay takes its snapshots only as new files of the current directory with "
      "plain names ending in .png."},
+    {"--verify", "FILE", "replay the recording FILE headless: its games and high scores",
+     [](const char* v, Options* o) {
+       o->verify = v;
+       return *v != 0;
+     },
+     false,
+     "Replay the recording FILE headless and quietly and print one line for each game and one "
+     "for each high-score entry its run made, or say on standard error why it does not verify "
+     "(statuses and bounds as for --replay)."},
     {"--replay-speed", "N", "a replay in the window at N times its pace; 0 at once",
      [](const char* v, Options* o) { return number_into(v, 64, &o->replay_speed); }},
     {"--replay-max-ticks", "N", "replay runs of up to N ticks (16777216, about 10 days)",
@@ -204,6 +240,15 @@ const Option options[] = {
        o->config.kbd_intercept = false;
        return true;
      }},
+    {"--records-server", "URL", "send each new high score's recording to the server at URL",
+     [](const char* v, Options* o) {
+       o->records_server = v;
+       return records_server_url(o->records_server);
+     },
+     false,
+     "Send the recording of each new high score to the records server at URL (http:// or "
+     "https://), which keeps a shared table of the scores it could replay.\nA server that is "
+     "down or refuses changes nothing in the game."},
     {"--fail-alloc", "N", "the N-th memory allocation fails (for tests)",
      [](const char* v, Options* o) { return number_into(v, 1u << 30, &o->config.fail_alloc); }},
 };
@@ -269,7 +314,8 @@ std::string usage() {
   for (const Switch& sw : switches) u += usage_line(sw.name, sw.help);
   u += "\nHigh scores live in the current directory (the data directory with --data-dir),\n"
        "one file per board size: TAVOrrcc.SCO for boards of rr rows and cc columns\n"
-       "(TAVO1316.SCO for 320 x 200).\n"
+       "(TAVO1316.SCO for 320 x 200). Beside them, each entry keeps the recording of\n"
+       "the run up to it, TAVOrrcc-SPEED-LEVEL-SCORE-BOARD-HASH.rec, for --verify.\n"
        "\nThe window keeps its settings (size and place, fullscreen, colours, pausing when\n"
        "away, the mode chosen in /V) in $XDG_CONFIG_HOME/tavo/settings, by default\n"
        "~/.config/tavo/settings; the options above win over them.\n";
@@ -337,8 +383,8 @@ bool parse_options(int argc, char** argv, Options* caller, std::vector<char*>* r
   // The dialogue's answer is typed on the keyboard, so the console is the keyboard then.
   o->config.keyboard_console =
       o->console.empty() ? !o->headless || o->mode_w > 0 : o->console == "keyboard";
-  if (!o->record.empty() && !o->replay.empty()) {
-    *error = "--record and --replay exclude each other";
+  if (int(!o->record.empty()) + int(!o->replay.empty()) + int(!o->verify.empty()) > 1) {
+    *error = "--record, --replay and --verify exclude each other";
     return false;
   }
   *caller = std::move(parsed);

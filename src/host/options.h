@@ -21,7 +21,8 @@ struct Options {
   bool direct_pointer = false;          // --pointer=direct
   std::string console;                  // --console: "stdin" or "keyboard"; empty: the host's own
   std::optional<std::string> data_dir;  // --data-dir[=DIR]: empty for the default
-  std::string record, replay;           // --record=FILE, --replay=FILE
+  std::string record, replay, verify;   // --record=FILE, --replay=FILE, --verify=FILE
+  std::string records_server;           // --records-server=URL: where new entries go; empty: none
   int replay_speed = 1;                 // --replay-speed=N: times the recorded pace; 0 at once
   int mode_w = 0, mode_h = 0;           // --mode=WxH: the /V dialogue's answer; 0: none
   View view = View::normal;             // --view=NAME: the colours shown

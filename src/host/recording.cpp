@@ -12,23 +12,11 @@
 #include <sstream>
 
 #include "host/png.h"
-
-#ifndef TAVO_VERSION
-#define TAVO_VERSION "unknown"
-#endif
+#include "host/screen.h"
 
 namespace host {
 
 Journaled* Journaled::active = nullptr;
-
-const char* program_version() {
-  return TAVO_VERSION;
-}
-
-void Hash::add(const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ull;
-}
 
 uint64_t hash_of(const void* data, size_t n) {
   Hash h;
@@ -36,13 +24,16 @@ uint64_t hash_of(const void* data, size_t n) {
   return h.value();
 }
 
+// The hash of the picture take_picture() gives (in a text mode, the text screen), taken
+// from the screen's pixels and colours without building the picture.
 uint64_t screen_hash() {
-  Picture picture;
+  ScreenCopy copy;
+  copy.take(0);
   Hash h;
-  take_picture(&picture);  // in a text mode, the text screen
-  int32_t size[2] = {picture.width, picture.height};
+  int32_t size[2] = {copy.width(), copy.height()};
   h.add(size, sizeof size);
-  h.add(picture.rgb.data(), picture.rgb.size());
+  const uint8_t* end = copy.pixels() + size_t(copy.width()) * copy.height();
+  for (const uint8_t* p = copy.pixels(); p < end; ++p) h.add(copy.rgb() + *p * 3, 3);
   return h.value();
 }
 
@@ -385,6 +376,7 @@ class Reader {
   size_t records_end_ = 0;  // the end line's first byte
   int line_ = 0;
   size_t snapshots_ = 0;
+  bool first_format_ = false;  // tavo-recording 1: "program 3.0" where "rules" is now
 };
 
 // The header's lines after the program's, in order: the key and what follows it.
@@ -461,10 +453,21 @@ bool Reader::header() {
     w.erase(w.begin());
     return true;
   };
-  if (!take("program")) return false;
-  if (w.size() != 1) return damaged("expected 'program VERSION'");
-  if (w[0] != program_version())
-    return fail("the recording was made by tavo " + w[0] + "; this is tavo " + program_version());
+  // The first format named the program instead: 3.0, which plays by rules version 1.
+  uint64_t rules = 1;
+  if (first_format_) {
+    if (!take("program")) return false;
+    if (w.size() != 1) return damaged("expected 'program VERSION'");
+    if (w[0] != "3.0")
+      return fail("the recording was made by tavo " + w[0] + "; this program replays tavo 3.0's");
+  } else {
+    if (!take("rules")) return false;
+    if (w.size() != 1 || !unsigned_of(w[0], UINT32_MAX, &rules))
+      return damaged("expected 'rules VERSION'");
+  }
+  if (rules != uint64_t(rules_version))
+    return fail("the recording needs the game's rules version " + std::to_string(rules) +
+                "; this program plays by version " + std::to_string(rules_version));
   uint64_t hash;
   pc::Card card;
   if (!take("card")) return false;
@@ -526,7 +529,8 @@ bool Reader::read() {
   std::string first = first_end == std::string::npos ? "" : text_.substr(0, first_end);
   if (first.compare(0, magic.size(), magic) != 0)
     return fail("not a recording: it does not begin with '" + magic + "1'");
-  if (first != magic + std::to_string(recording_version))
+  first_format_ = first == magic + "1";
+  if (!first_format_ && first != magic + std::to_string(recording_version))
     return fail("the recording is of format version " + first.substr(magic.size()) +
                 "; this program replays version " + std::to_string(recording_version));
   // The last two lines: end and sum.
@@ -713,8 +717,9 @@ namespace {
 
 class Recorder final : public Journaled {
  public:
-  Recorder(pc::Host* inner, std::ostream& out, const pc::Config& config, int argc, char** argv)
-      : inner_(inner), out_(out), config_(config), args_(argv + 1, argv + argc) {}
+  Recorder(pc::Host* inner, std::ostream& out, const pc::Config& config, int argc, char** argv,
+           EntryKeeper keeper)
+      : inner_(inner), out_(out), config_(config), args_(argv + 1, argv + argc), keeper_(keeper) {}
 
   uint64_t ticks() override { return inner_->ticks(); }
   uint32_t time_of_day() override {
@@ -754,6 +759,7 @@ class Recorder final : public Journaled {
   int end(int status) override;
   void game_end(const GameEnd& g) override;
   void snapshot(const std::string& file) override { line("s " + escape(file)); }
+  void entry(const EntryNote& note) override;
 
  private:
   template <typename Call>
@@ -772,16 +778,25 @@ class Recorder final : public Journaled {
     std::string l = s + "\n";
     sum_.add(l.data(), l.size());
     out_ << l;
+    if (!keeper_ || !kept_whole_) return;
+    kept_whole_ = text_.size() + l.size() <= recording_max_bytes;
+    if (kept_whole_) {
+      text_ += l;
+    } else {
+      std::string().swap(text_);  // too long to replay: no entry's recording is kept
+    }
   }
   // A record other than a plain safe point: the runs of those before it go first.
   void line(const std::string& s) {
     flush_runs();
     emit(s);
   }
+  std::string cells_line() const {
+    return "r " + std::to_string(cells_) + " " + std::to_string(cell_idle_) + " " +
+           std::to_string(cell_ticks_);
+  }
   void flush_cells() {
-    if (cells_)
-      emit("r " + std::to_string(cells_) + " " + std::to_string(cell_idle_) + " " +
-           std::to_string(cell_ticks_));
+    if (cells_) emit(cells_line());
     cells_ = 0;
   }
   void flush_runs() {
@@ -794,6 +809,9 @@ class Recorder final : public Journaled {
   std::ostream& out_;
   pc::Config config_;
   std::vector<std::string> args_;
+  EntryKeeper keeper_;
+  std::string text_;  // what was written, for the keeper
+  bool kept_whole_ = true;
   bool in_host_ = false;
   uint64_t due_ = 0;  // ticks due at the last safe point
   // Safe points not yet written: cells_ times cell_idle_ that deliver nothing and one with
@@ -866,7 +884,7 @@ void Recorder::begin() {
   pc::set_journal(this);
   active = this;
   std::ostringstream h;
-  h << recording_magic << ' ' << recording_version << "\nprogram " << program_version() << "\ncard "
+  h << recording_magic << ' ' << recording_version << "\nrules " << rules_version << "\ncard "
     << card_name(config_.card) << ' ' << hex64(card_hash(config_.card)) << "\ndos "
     << unsigned(config_.dos_major) << '.' << (config_.dos_minor < 10 ? "0" : "")
     << unsigned(config_.dos_minor) << "\nmouse " << config_.mouse << "\nkbd-intercept "
@@ -880,6 +898,18 @@ void Recorder::game_end(const GameEnd& g) {
   line("g " + std::to_string(g.result) + " " + std::to_string(g.score) + " " +
        std::to_string(g.blocks) + " " + std::to_string(g.seconds) + " " + std::to_string(g.board) +
        " " + std::to_string(g.level) + " " + std::to_string(g.speed) + " " + hex64(screen_hash()));
+}
+
+// The recording so far, ended here: a replay of it stops at this entry, with status 0.
+void Recorder::entry(const EntryNote& note) {
+  if (!keeper_ || !kept_whole_) return;
+  std::string tail;
+  if (cells_) tail += cells_line() + "\n";
+  if (idle_) tail += "p " + std::to_string(idle_) + "\n";
+  tail += "end 0 " + hex64(screen_hash()) + " " + hex64(stdout_.value()) + "\n";
+  Hash sum = sum_;
+  sum.add(tail.data(), tail.size());
+  keeper_(note, text_ + tail + "sum " + hex64(sum.value()) + "\n");
 }
 
 int Recorder::end(int status) {
@@ -898,8 +928,8 @@ int Recorder::end(int status) {
 }  // namespace
 
 int record_run(const pc::Config& config, pc::Host* host, std::ostream& out, Entry entry, int argc,
-               char** argv) {
-  Recorder recorder(host, out, config, argc, argv);
+               char** argv, EntryKeeper keeper) {
+  Recorder recorder(host, out, config, argc, argv, keeper);
   return run_machine(config, &recorder, entry, argc, argv, &recorder);
 }
 
@@ -909,6 +939,10 @@ void note_game_end(const GameEnd& game) {
 
 void note_snapshot(const std::string& file) {
   if (Journaled::active) Journaled::active->snapshot(file);
+}
+
+void note_entry(const EntryNote& note) {
+  if (Journaled::active) Journaled::active->entry(note);
 }
 
 }  // namespace host

@@ -12,13 +12,20 @@
 namespace host {
 
 constexpr const char* recording_magic = "tavo-recording";
-constexpr int recording_version = 1;
-const char* program_version();
+constexpr int recording_version = 2;
+// The version of what the emulated PC and the game do: raise it with every change that
+// makes a run go otherwise for the same input, and record the corpus of
+// tests/recordings/ again. A replay needs the rules version of its recording. Recordings
+// of format version 1 named the program, 3.0, whose rules are version 1.
+constexpr int rules_version = 1;
 
 // FNV-1a, 64 bits: the checks of a recording and its checksum.
 class Hash {
  public:
-  void add(const void* data, size_t n);
+  void add(const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ull;
+  }
   uint64_t value() const { return h_; }
 
  private:
@@ -75,6 +82,7 @@ class Journaled : public pc::Host, public pc::Journal, public Session {
   static Journaled* active;  // the one of the run in progress
   virtual void game_end(const GameEnd& game) = 0;
   virtual void snapshot(const std::string& file) = 0;
+  virtual void entry(const EntryNote& note) = 0;
 };
 
 // The records of a recording, kept compact: each field that is not its default, as a

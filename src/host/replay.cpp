@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "host/kept.h"
 #include "host/paths.h"
 #include "host/png.h"
 #include "host/recording.h"
@@ -42,8 +43,14 @@ std::string describe(const Record* r) {
 
 class Player final : public Journaled {
  public:
-  Player(const Recording& rec, const ReplayOptions& options, std::vector<GameEnd>* games)
-      : rec_(rec), view_(options.view), speed_(options.speed), games_(games) {
+  Player(const Recording& rec, const ReplayOptions& options, std::vector<GameEnd>* games,
+         std::vector<EntryMade>* entries)
+      : rec_(rec),
+        view_(options.view),
+        speed_(options.speed),
+        departure_(options.departure),
+        games_(games),
+        entries_(entries) {
     advance();
   }
 
@@ -64,14 +71,14 @@ class Player final : public Journaled {
     stdout_.add(s, n);
     if (view_) {
       view_->write_stdout(s, n);
-    } else {
+    } else if (!departure_) {
       Host::write_stdout(s, n);
     }
   }
   void write_console(const char* s, size_t n) override {
     if (view_) {
       view_->write_console(s, n);
-    } else {
+    } else if (!departure_) {
       std::fwrite(s, 1, n, stderr);
       std::fflush(stderr);
     }
@@ -94,6 +101,7 @@ class Player final : public Journaled {
   int end(int status) override;
   void game_end(const GameEnd& g) override;
   void snapshot(const std::string&) override {}
+  void entry(const EntryNote& note) override;
 
  private:
   const Record* peek() const { return has_next_ ? &next_ : nullptr; }
@@ -102,11 +110,14 @@ class Player final : public Journaled {
   // line: of the record in question; 0 for the next one.
   void report(const std::string& what, int line = 0) const {
     if (line == 0) line = peek() ? peek()->line : rec_.end_line;
-    std::fprintf(stderr,
-                 "tavo: the replay departs from the recording at safe point %llu (tick %llu, line "
-                 "%d of the recording): %s\n",
-                 static_cast<unsigned long long>(safe_points_),
-                 static_cast<unsigned long long>(due_), line, what.c_str());
+    std::string text = "the replay departs from the recording at safe point " +
+                       std::to_string(safe_points_) + " (tick " + std::to_string(due_) + ", line " +
+                       std::to_string(line) + " of the recording): " + what;
+    if (departure_) {
+      *departure_ = text;
+    } else {
+      std::fprintf(stderr, "tavo: %s\n", text.c_str());
+    }
   }
   [[noreturn]] void diverge(const std::string& what, int line = 0) {
     report(what, line);
@@ -139,7 +150,9 @@ class Player final : public Journaled {
   const Recording& rec_;
   pc::Host* view_;
   int speed_;
+  std::string* departure_;
   std::vector<GameEnd>* games_;
+  std::vector<EntryMade>* entries_;
   size_t at_ = 0;  // in the encoded records, after next_
   Record next_;
   bool has_next_ = false;
@@ -176,6 +189,7 @@ void Player::host_records() {
 // A snapshot of the recording, under a plain name of the current directory that no file
 // has yet (one already there is the player's and stays as it is).
 void Player::snap(const std::string& name) {
+  if (departure_) return;
   std::string why = snapshot_name_refused(name), error;
   if (!why.empty()) {
     std::fprintf(stderr, "tavo: snap: %s: %s; not taken\n", escape(name).c_str(), why.c_str());
@@ -282,6 +296,12 @@ void Player::game_end(const GameEnd& g) {
   games_->push_back(g);
 }
 
+// A recording that ends with this entry is the recording of the run up to it.
+void Player::entry(const EntryNote& note) {
+  if (entries_) entries_->push_back(note.entry);
+  if (!in_run() && !peek()) throw pc::Exit{rec_.status};
+}
+
 int Player::end(int status) {
   pc::set_journal(nullptr);
   active = nullptr;
@@ -307,14 +327,36 @@ int Player::end(int status) {
 }  // namespace
 
 int replay(const Recording& recording, const ReplayOptions& options, Entry entry, const char* argv0,
-           std::vector<GameEnd>* games) {
+           std::vector<GameEnd>* games, std::vector<EntryMade>* entries) {
   std::vector<std::string> args = recording.args;
   args.insert(args.begin(), argv0);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  Player player(recording, options, games);
+  Player player(recording, options, games, entries);
   return run_machine(recording.config, &player, entry, int(args.size()), argv.data(), &player);
+}
+
+const char* speed_word(int16_t speed) {
+  static const char* const words[] = {"slow", "medium", "fast"};
+  return speed >= 0 && speed < 3 ? words[speed] : "?";
+}
+
+const char* level_word(int16_t level) {
+  static const char* const words[] = {"beginner", "normal", "expert"};
+  return level >= 0 && level < 3 ? words[level] : "?";
+}
+
+std::string entry_line(int number, const EntryMade& e) {
+  std::string name = e.name;
+  for (char& c : name)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  char buf[160];
+  std::snprintf(buf, sizeof buf,
+                "entry %d: \"%.10s\", score %ld, blocks %d, seconds %d, board %04d, %dx%d %s %s",
+                number, name.c_str(), long(e.score), e.blocks, e.seconds, e.board, e.cols, e.rows,
+                speed_word(e.speed), level_word(e.level));
+  return buf;
 }
 
 std::string game_line(int number, const GameEnd& g) {
@@ -324,14 +366,30 @@ std::string game_line(int number, const GameEnd& g) {
   return buf;
 }
 
+namespace {
+
+// Takes what is written and keeps nothing.
+class Discard final : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c == EOF ? 0 : c; }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+}  // namespace
+
+// Every run is recorded, so that each high-score entry keeps its recording.
 int run_program(const Options& options, pc::Host* host, Entry entry, int argc, char** argv) {
-  if (options.record.empty()) return run_machine(options.config, host, entry, argc, argv);
+  if (options.record.empty()) {
+    Discard discard;
+    std::ostream out(&discard);
+    return record_run(options.config, host, out, entry, argc, argv, keep_in_files);
+  }
   std::ofstream out(path_of(options.record), std::ios::binary | std::ios::trunc);
   if (!out) {
     std::fprintf(stderr, "tavo: cannot write the recording %s\n", options.record.c_str());
     return record_uncreated;
   }
-  int status = record_run(options.config, host, out, entry, argc, argv);
+  int status = record_run(options.config, host, out, entry, argc, argv, keep_in_files);
   out.close();  // what the last write left to the system may fail only now
   if (!out && status != record_unwritten) {
     std::fputs("tavo: the recording could not be written\n", stderr);

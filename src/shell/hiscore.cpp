@@ -17,6 +17,8 @@
 #include "shell/startup.h"
 
 uint8_t score_buffer[score_file_size];
+void (*hiscore_entry_hook)(const HISCORE& entry, const HISCORE& dropped,
+                           const uint8_t* table) = nullptr;
 
 namespace {
 const pc::FreshAtBoot fresh([] { pc::make_fresh(score_buffer); });
@@ -173,6 +175,7 @@ void update_hi_scores() {
   // Read again under the exclusive hold: another copy may have written meanwhile.
   handle = open_score_file();
   read_score_file(handle);
+  HISCORE dropped = read_hiscore(table + (hiscore_entries - 1) * hiscore_entry_size);
   if (!insert_hiscore(table, e)) {
     pc::dos_close(handle);
     return;
@@ -182,6 +185,7 @@ void update_hi_scores() {
     score_file_error("\nERROR: Could not write high score file\n");
   }
   pc::dos_close(handle);
+  if (hiscore_entry_hook) hiscore_entry_hook(e, dropped, table);
   display_high_scores();
 }
 

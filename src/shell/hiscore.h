@@ -36,6 +36,12 @@ int16_t insert_hiscore(uint8_t* table, const HISCORE& e);
 constexpr int score_file_name_size = 24;
 void score_file_name(char name[score_file_name_size]);
 
+// Called once an entry is in its table and the file is written, with the entry, the old
+// rank 9 that fell off and the table's nine entries as written (best first); set by the
+// app.
+extern void (*hiscore_entry_hook)(const HISCORE& entry, const HISCORE& dropped,
+                                  const uint8_t* table);
+
 // The open handle of the score file; ends the program when it cannot be had.
 int open_score_file();
 void update_hi_scores();

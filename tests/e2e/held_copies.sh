@@ -50,7 +50,8 @@ round() {  # round NAME FIRST_COMMAND... -- SECOND_COMMAND...
   "$tool" show TAVO1316.SCO 208 > table.txt
   grep -q '^0\.0 "FIRST     "00 ' table.txt || failures+="$name: FIRST was not stored"$'\n'
   ! grep -q 'SECOND' table.txt || failures+="$name: SECOND was stored past the hold"$'\n'
-  left=$(ls | grep -v -E '^(TAVO1316\.SCO|first\.txt|second\.txt|table\.txt)$' | tr '\n' ' ')
+  left=$(ls | grep -v -E '^(TAVO1316\.SCO|first\.txt|second\.txt|table\.txt)$' |
+    grep -v -E '^TAVO1316-[a-z]+-[a-z]+-[0-9]+-[0-9]{4}-[0-9a-f]{16}\.rec$' | tr '\n' ' ')
   [ -z "$left" ] || failures+="$name: left behind: $left"$'\n'
   cd ..
 }

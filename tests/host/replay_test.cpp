@@ -277,8 +277,8 @@ TEST_F(Replay, ADamagedOrChangedRecordingIsRefusedOrDeparts) {
   const Case cases[] = {
       {"empty", "", 66, "not a recording"},
       {"not a recording", "hello\n", 66, "not a recording"},
-      {"another format", changed(rec, "tavo-recording 1", "tavo-recording 2", false), 66,
-       "format version 2; this program replays version 1"},
+      {"another format", changed(rec, "tavo-recording 2", "tavo-recording 3", false), 66,
+       "format version 3; this program replays version 2"},
       {"cut at a line", rec.substr(0, rec.find("\nf ") + 1), 66, "truncated: it has no end"},
       {"cut in a line", rec.substr(0, rec.size() - 3), 66, "truncated: its last line is cut"},
       {"a byte changed", changed(rec, "k1e", "k1f", false), 66, "damaged: its checksum"},
@@ -290,8 +290,14 @@ TEST_F(Replay, ADamagedOrChangedRecordingIsRefusedOrDeparts) {
        "damaged: line 11: bad input 'a1,2,01'"},
       {"a bad file record", changed(rec, " 5 68656c6c6f", " 5 68656c6c", true), 66,
        "damaged: line"},
-      {"another program", changed(rec, "\nprogram ", "\nprogram 0.", true), 66,
-       "was made by tavo 0."},
+      {"other rules", changed(rec, "\nrules 1\n", "\nrules 2\n", true), 66,
+       "needs the game's rules version 2; this program plays by version 1"},
+      {"no rules", changed(rec, "\nrules 1\n", "\nrules one\n", true), 66,
+       "damaged: line 2: expected 'rules VERSION'"},
+      {"the first format",
+       changed(changed(rec, "tavo-recording 2", "tavo-recording 1", false), "\nrules 1\n",
+               "\nprogram 2.0\n", true),
+       66, "the recording was made by tavo 2.0; this program replays tavo 3.0's"},
       {"an unknown card", changed(rec, "\ncard svga", "\ncard vga2", true), 66,
        "a card this program does not have: vga2"},
       {"another svga card",
@@ -322,6 +328,17 @@ TEST_F(Replay, ADamagedOrChangedRecordingIsRefusedOrDeparts) {
     }
     EXPECT_FALSE(fs::exists(dir_ / "replay" / "OUT.DAT"));
   }
+}
+
+// The first format named the program where the rules version is now; 3.0's rules are
+// version 1.
+TEST_F(Replay, ARecordingOfTheFirstFormatByTavo30Replays) {
+  std::string rec;
+  ASSERT_EQ(record(script, &rec), 7);
+  std::string first = changed(changed(rec, "tavo-recording 2", "tavo-recording 1", false),
+                              "\nrules 1\n", "\nprogram 3.0\n", true);
+  EXPECT_EQ(replay(first), 7) << err_;
+  EXPECT_EQ(err_, "");
 }
 
 // A window closed while the program waits on the text screen: the host writes the newline

@@ -234,10 +234,33 @@ class Finished {
   test::Machine machine_;
 };
 
+// What the host is told of each entry written: the entry, the rank 9 it dropped, the table.
+struct Told {
+  HISCORE entry, dropped, first;
+};
+std::vector<Told> told;
+void tell(const HISCORE& entry, const HISCORE& dropped, const uint8_t* table) {
+  told.push_back({entry, dropped, read_hiscore(table)});
+}
+struct Telling {
+  Telling() {
+    told.clear();
+    hiscore_entry_hook = tell;
+  }
+  ~Telling() { hiscore_entry_hook = nullptr; }
+};
+
 TEST(ScoreUpdate, EntryIsWrittenIntoItsTableAndShown) {
   Finished game;
   ASSERT_TRUE(game.ok_);
+  Telling telling;
   update_hi_scores();
+  ASSERT_EQ(told.size(), 1u) << "the host is told of the entry once";
+  EXPECT_EQ(std::string(told[0].entry.name, 10), "Eve       ");
+  EXPECT_EQ(told[0].entry.score, 5000);
+  EXPECT_EQ(std::string(told[0].dropped.name, 10), "..........") << "the old rank 9";
+  EXPECT_EQ(told[0].dropped.blocks, 208);
+  EXPECT_EQ(std::string(told[0].first.name, 10), "Eve       ") << "the table as written";
   std::vector<uint8_t> bytes = file();
   ASSERT_EQ(bytes.size(), 1701u);
   uint8_t* table = hiscore_entry(bytes.data(), 2, 1, 0);
@@ -278,7 +301,9 @@ TEST(ScoreUpdate, BetterTableWrittenMeanwhileDropsTheName) {
   other_copy_due = true;
   pc::dos_set_vector(0x1C, timer_and_other_copy);
 
+  Telling telling;
   update_hi_scores();
+  EXPECT_TRUE(told.empty()) << "no entry, nothing told";
   EXPECT_FALSE(other_copy_due) << "the other copy came while the name was asked for";
   EXPECT_EQ(file(), other_copy) << "nothing written";
   EXPECT_EQ(get_key(), 0x0D) << "no table shown: the Enter meant for it is still to come";

@@ -1,7 +1,7 @@
 // The web page in a real browser: picture, keys, mouse, stored scores, locks between pages.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -108,7 +108,7 @@ describe('the page', () => {
       const recording = join(work, 'page.rec');
       const saved = await savedRecording(page, recording);
       assert.match(saved.name, /^tavo-\d{8}-\d{6}\.rec$/);
-      assert.match(saved.text, /^tavo-recording 1\n/);
+      assert.match(saved.text, /^tavo-recording 2\nrules 1\n/);
       if (existsSync(native)) {
         // The program replays the page's run exactly, the game and its score included.
         const replay = spawnSync(native, ['--headless', `--replay=${recording}`], { encoding: 'latin1' });
@@ -125,8 +125,56 @@ describe('the page', () => {
       await menu(page);
       await keys(page, 's', 's', 'l', 'l', 'r');
       await waitPixel(page, 20, 100, '000000');
-      assert.equal(await picture(page, 0, 40, 236, 120), shown);
+      // The box is black before the entries are read into it.
+      await waitFor('the same table', async () => await picture(page, 0, 40, 236, 120) === shown);
       assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test('keeps the recording of a high score, which verifies natively and plays on the page', async t => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      await menu(page);
+      await playToName(page);
+      await nameAndTable(page, 'Shift+P', 'r', 'o', 'o', 'f');
+      const entry = table(await storedFile(page, scores), expert, fast)[0];
+      const kept = new RegExp(`^TAVO1316-fast-expert-${entry.score}-0002-[0-9a-f]{16}\\.rec$`);
+      await page.locator('#recordings').click();
+      const button = page.locator('.save-kept');
+      await waitFor('the kept recording listed', async () => await button.count() === 1 || await button.count());
+      const [download] = await Promise.all([page.waitForEvent('download'), button.click()]);
+      const file = join(work, 'kept.rec');
+      await download.saveAs(file);
+      await page.locator('#kept form button').click();
+      assert.match(download.suggestedFilename(), kept);
+      assert.ok(await storedFile(page, download.suggestedFilename()), 'in the page\'s storage');
+      if (existsSync(native)) {
+        const verify = spawnSync(native, [`--verify=${file}`], { encoding: 'latin1' });
+        assert.equal(verify.status, 0, verify.stderr);
+        assert.equal(verify.stdout.split('\n')[1], `entry 1: "Proof     ", score ${entry.score}, ` +
+                     `blocks ${entry.blocks}, seconds ${entry.seconds}, board 0002, 16x13 fast expert`);
+      } else {
+        t.diagnostic(`no ${native} to verify the recording with`);
+      }
+
+      // Watched from the disk, four times as fast: the page plays it to the entry instead of
+      // the game; a file that is no recording is not played.
+      const cases = [[file, 0, new RegExp(`^game 1: score ${entry.score}, .*board 0002\n$`)],
+                     [join(work, 'bad.rec'), 66, /^not replayed: not a recording/]];
+      writeFileSync(cases[1][0], 'hello\n');
+      for (const [path, status, said] of cases) {
+        await page.locator('#recordings').click();
+        await page.selectOption('#watch-speed', '4');
+        await page.setInputFiles('#watch-file', path);
+        await page.waitForFunction(() => window.Module && Module.calledRun && Module.page.watch);
+        await ended(page, status, 60000);
+        assert.match(await page.evaluate(() => Module.page.watchedText), said);
+        if (status === 0) assert.ok(await page.evaluate(() => Module.page.frames) > 0, 'shown');
+        assert.deepEqual(page.errors, []);
+      }
     } finally {
       await close();
     }
@@ -274,7 +322,8 @@ describe('the page', () => {
           };
         }, n);
         await menu(page);
-        await keys(page, 'r');
+        // With n 1 the page may close under the key already (the table's file is stored).
+        await keys(page, 'r').catch(() => {});
         if (n === 2) {
           await waitPixel(page, 20, 100, '000000');
           await keys(page, 'Enter');

@@ -3,11 +3,14 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/clock.h"
+#include "host/kept.h"
 #include "host/mode_answer.h"
 #include "host/replay.h"
 #include "host/settings.h"
@@ -52,6 +55,23 @@ EM_JS(void, page_frame, (const uint8_t* rgba, int w, int h, int y0, int y1), {
 // The program ended with status; the recording of the run is n bytes at text.
 EM_JS(void, page_ended, (int status, const char* text, size_t n), {
   Module.page.ended(status, HEAPU8.slice(text, text + n));
+});
+// A high-score entry's recording was kept, under name.
+EM_JS(void, page_kept, (const char* name), { Module.page.kept(UTF8ToString(name)); });
+
+// The recording the page was opened to watch: its length (-1: none), its bytes into buf,
+// and the pace asked for.
+EM_JS(int, page_watch_size, (), {
+  return Module.page.watch ? Module.page.watch.text.length : -1;
+});
+EM_JS(void, page_watch_copy, (char* buf), {
+  var text = Module.page.watch.text;
+  for (var i = 0; i < text.length; i++) HEAPU8[buf + i] = text.charCodeAt(i) & 255;
+});
+EM_JS(int, page_watch_speed, (), { return Module.page.watch.speed; });
+// The replay ended with status; text says how (its games, or why it stopped).
+EM_JS(void, page_watched, (int status, const char* text), {
+  Module.page.watched(status, UTF8ToString(text));
 });
 EM_JS(void, page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 // 1 while the page is away (hidden, or the window lost the focus) and the player wants the
@@ -367,7 +387,41 @@ void WebHost::update() {
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Kept in the page's storage as the score files are; the page is told.
+void keep_in_page(const host::EntryNote& note, const std::string& recording) {
+  if (host::keep_recording(note, recording)) page_kept(host::kept_name(note.entry).c_str());
+}
+
+// Replays the recording the page was opened with, on the page at the pace asked for.
+int watch(const std::string& text, int speed, host::Entry entry) {
+  std::string error;
+  host::RecordingPtr rec = host::read_recording(text, &error);  // within a replay's bounds
+  if (!rec) {
+    page_watched(host::replay_refused, ("not replayed: " + error).c_str());
+    return host::replay_refused;
+  }
+  WebHost page;
+  std::vector<host::GameEnd> games;
+  std::string departure;
+  int status = host::replay(*rec, {&page, speed, &departure}, entry, "tavo", &games);
+  std::string said;
+  for (size_t i = 0; i < games.size(); ++i) said += host::game_line(int(i) + 1, games[i]) + "\n";
+  if (!departure.empty()) said += departure + "\n";
+  page_watched(status, said.c_str());
+  return status;
+}
+
+}  // namespace
+
 int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv) {
+  int size = page_watch_size();
+  if (size >= 0) {
+    std::string text(size_t(size), '\0');
+    page_watch_copy(text.data());
+    return watch(text, page_watch_speed(), entry);
+  }
   WebHost page;
   // The mode chosen before answers the dialogue, unless the address asks for it (/V).
   std::vector<char*> args(argv, argv + argc);
@@ -382,8 +436,8 @@ int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv)
   answer.player_chose = [](int chosen_w, int chosen_h) { page_chose_mode(chosen_w, chosen_h); };
   args.push_back(nullptr);
   std::ostringstream recording;
-  int status =
-      host::record_run(config, &answer, recording, entry, int(args.size()) - 1, args.data());
+  int status = host::record_run(config, &answer, recording, entry, int(args.size()) - 1,
+                                args.data(), keep_in_page);
   std::string text = recording.str();
   page_ended(status, text.data(), text.size());
   return status;

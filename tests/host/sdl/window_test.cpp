@@ -652,6 +652,20 @@ TEST_F(WindowTest, AGamePlayedInTheWindowReplaysHeadless) {
   EXPECT_EQ(slurp(dir_ / "replay" / "tavo0001.png"), slurp(dir_ / "tavo0001.png"));
   EXPECT_FALSE(fs::exists(dir_ / "replay" / "TAVO1316.SCO"));
 
+  // The entry kept the recording of the game up to it, which verifies to that entry.
+  fs::path kept;
+  for (const auto& f : fs::directory_iterator(dir_))
+    if (f.path().filename().string().rfind("TAVO1316-fast-beginner-", 0) == 0) kept = f.path();
+  ASSERT_FALSE(kept.empty()) << "no recording kept for the entry";
+  Process verify({tavo_.string(), "--verify=" + kept.string()}, {}, dir_ / "replay",
+                 dir_ / "verify.txt");
+  ASSERT_EQ(verify.wait(60), 0) << slurp(dir_ / "verify.txt");
+  out = slurp(dir_ / "verify.txt");
+  EXPECT_EQ(out.rfind(entry.str(), 0), 0u) << out;
+  EXPECT_NE(out.find("entry 1: \"WIN       \", score " + std::to_string(le(11, 4))),
+            std::string::npos)
+      << out;
+
   // In a window too, as fast as it goes.
   fs::create_directories(dir_ / "shown");
   Process shown({tavo_.string(), "--replay=../game.rec", "--replay-speed=0"},

@@ -1,0 +1,37 @@
+// The game's hooks, passed to the host.
+#include "app/game.h"
+
+#include <vector>
+
+#include "game/board.h"
+#include "game/clock.h"
+#include "game/settings.h"
+#include "host/replay.h"
+#include "shell/hiscore.h"
+#include "shell/main.h"
+
+namespace {
+
+void game_ended(int32_t result) {
+  host::note_game_end({result, score, blocks, game_seconds, board, level, speed});
+}
+
+host::EntryMade entry_made(const HISCORE& e) {
+  return {std::string(e.name, 10), e.score,         e.blocks, e.seconds, e.board,
+          game_board.cols,         game_board.rows, speed,    level};
+}
+
+void entry_written(const HISCORE& entry, const HISCORE& dropped, const uint8_t* table) {
+  host::EntryNote note{entry_made(entry), entry_made(dropped), {}};
+  for (int r = 0; r < hiscore_entries; ++r)
+    note.table.push_back(entry_made(read_hiscore(table + r * hiscore_entry_size)));
+  host::note_entry(note);
+}
+
+}  // namespace
+
+int game_entry(int argc, char** argv) {
+  game_end_hook = game_ended;
+  hiscore_entry_hook = entry_written;
+  return tavo_main(argc, argv);
+}
