@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     return host::replay_file(options, nullptr, game_entry, argv[0]);
   if (options.headless) return host::run_headless(options, game_entry, game_argc, rest.data());
 #ifdef TAVO_HAVE_SDL
-  auto window = sdlhost::SdlHost::open({options.scale, options.fullscreen}, &error);
+  auto window =
+      sdlhost::SdlHost::open({options.scale, options.fullscreen, options.direct_pointer}, &error);
   if (!window) {
     std::fprintf(stderr,
                  "tavo: no display can be opened (%s)\n"

@@ -19,8 +19,9 @@ namespace {
 
 BLOCK* selected;    // the selected block
 int16_t on_button;  // 1: the selection is on the button right of the board
+int16_t hovered;    // what a moving pointer was last over (a thing_at value)
 
-const pc::FreshAtBoot fresh([] { pc::make_fresh(selected, on_button); });
+const pc::FreshAtBoot fresh([] { pc::make_fresh(selected, on_button, hovered); });
 
 void select_block(BLOCK* next) {
   rmw_block(selected, unhighlight);
@@ -67,6 +68,88 @@ void turn_selected() {
   rmw_block(selected, highlight);
 }
 
+// What lies at a screen point in the running game and after it: a block's index, the
+// board's count for the button right of the board, -1 for nothing.
+int16_t thing_at(const GAMEBOARD* gb, const BUTTON* button, int16_t x, int16_t y) {
+  for (int16_t i = 0; i < gb->count; i++) {
+    const BLOCK* b = gb->block_list[i];
+    if (x >= b->x1 && x <= b->x2 && y >= b->y1 && y <= b->y2) return i;
+  }
+  return button_hit(button, x, y) ? gb->count : -1;
+}
+
+// A pointing code: the thing under the pointer, or -1 when the selection stays: a press
+// outside everything, or a move that has not entered another thing.
+template <typename At>
+int16_t pointed(int16_t* press, At at) {
+  int16_t x, y;
+  *press = input_take_point(&x, &y);
+  if (*press < 0) return -1;
+  const int16_t thing = at(x, y);
+  if (!*press && thing == hovered) return -1;
+  hovered = thing;
+  return thing;
+}
+
+// The step codes that take the selection from where it is to `thing` (as thing_at gives
+// it), each handled by `handle` in turn.
+template <typename Handle>
+void steer_to(const GAMEBOARD* gb, int16_t thing, Handle handle) {
+  if (thing == gb->count) {
+    while (!on_button) handle(key_right);
+    return;
+  }
+  if (on_button) handle(key_left);
+  int16_t from = 0;
+  while (gb->block_list[from] != selected) from++;
+  const int16_t row = thing / gb->cols, col = thing % gb->cols;
+  for (int16_t r = from / gb->cols; r < row; r++) handle(key_down);
+  for (int16_t r = from / gb->cols; r > row; r--) handle(key_up);
+  for (int16_t c = from % gb->cols; c < col; c++) handle(key_right);
+  for (int16_t c = from % gb->cols; c > col; c--) handle(key_left);
+}
+
+// The pause: PLAY is thing 0, MENU thing 1.
+int16_t pause_thing_at(int16_t x, int16_t y) {
+  return button_hit(&pplay_button, x, y) ? 0 : button_hit(&pmenu_button, x, y) ? 1 : -1;
+}
+
+enum class Pause { stay, resume, abandon };
+
+// One key of the pause menu.
+Pause pause_key(uint8_t code) {
+  switch (code) {
+    case key_up:
+      rmw_button(&pmenu_button, unhighlight);
+      rmw_button(&pplay_button, highlight);
+      input_lmb_press = 'P';
+      return Pause::stay;
+    case key_down:
+      rmw_button(&pplay_button, unhighlight);
+      rmw_button(&pmenu_button, highlight);
+      input_lmb_press = 'M';
+      return Pause::stay;
+    case 'M':
+    case 'm':
+      undraw_button(&pplay_button, color_grey);
+      undraw_button(&pmenu_button, color_grey);
+      undraw_box(&game_box, color_grey);
+      return Pause::abandon;
+    case 'P':
+    case 'p':
+      undraw_button(&pplay_button, color_grey);
+      undraw_button(&pmenu_button, color_grey);
+      draw_button(&ppause_button);
+      rmw_button(&ppause_button, highlight);
+      gfx_set_palette(show_pal);
+      input_lmb_press = ' ';
+      start_game_timer();
+      return Pause::resume;
+    default:
+      return Pause::stay;
+  }
+}
+
 // The pause menu. Returns true to resume, false to abandon the game.
 bool pause_game() {
   stop_game_timer();
@@ -76,36 +159,22 @@ bool pause_game() {
   draw_button(&pmenu_button);
   rmw_button(&pplay_button, highlight);
   input_lmb_press = 'P';
-  for (;;) {
-    switch (get_key()) {
-      case key_up:
-        rmw_button(&pmenu_button, unhighlight);
-        rmw_button(&pplay_button, highlight);
-        input_lmb_press = 'P';
-        break;
-      case key_down:
-        rmw_button(&pplay_button, unhighlight);
-        rmw_button(&pmenu_button, highlight);
-        input_lmb_press = 'M';
-        break;
-      case 'M':
-      case 'm':
-        undraw_button(&pplay_button, color_grey);
-        undraw_button(&pmenu_button, color_grey);
-        undraw_box(&game_box, color_grey);
-        return false;
-      case 'P':
-      case 'p':
-        undraw_button(&pplay_button, color_grey);
-        undraw_button(&pmenu_button, color_grey);
-        draw_button(&ppause_button);
-        rmw_button(&ppause_button, highlight);
-        gfx_set_palette(show_pal);
-        input_lmb_press = ' ';
-        start_game_timer();
-        return true;
+  const int16_t game_hovered = hovered;
+  hovered = -1;
+  Pause result = Pause::stay;
+  while (result == Pause::stay) {
+    const uint8_t code = get_key();
+    int16_t press;
+    if (code != input_point_code) {
+      result = pause_key(code);
+    } else if (const int16_t thing = pointed(&press, pause_thing_at); thing >= 0) {
+      // PLAY is highlighted while the left button gives 'P'.
+      if ((thing == 0) != (input_lmb_press == 'P')) pause_key(thing == 0 ? key_up : key_down);
+      if (press) result = pause_key(input_lmb_press);
     }
   }
+  hovered = game_hovered;
+  return result == Pause::resume;
 }
 
 // Handles one key of the running game. Returns false when the game was abandoned.
@@ -118,6 +187,30 @@ bool handle_key(uint8_t code) {
   }
   steer(code, &ppause_button);
   return true;
+}
+
+// A pointing code of the running game: the step codes to the thing under the pointer, and
+// for a press the left button's. Returns false when the game was abandoned.
+bool handle_point(const GAMEBOARD* gb) {
+  int16_t press;
+  const int16_t thing =
+      pointed(&press, [gb](int16_t x, int16_t y) { return thing_at(gb, &ppause_button, x, y); });
+  if (thing < 0) return true;
+  steer_to(gb, thing, handle_key);
+  return !press || handle_key(input_lmb_press);
+}
+
+// One key after the end. Returns true when the player leaves.
+bool over_key(uint8_t code) {
+  if (code == ' ' && on_button) code = 'M';
+  if (code == 'M' || code == 'm') {
+    gfx_set_palette(hide_pal);
+    undraw_button(&pmenu_button, color_grey);
+    undraw_box(&game_box, color_grey);
+    return true;
+  }
+  steer(code, &pmenu_button);
+  return false;
 }
 
 }  // namespace
@@ -143,13 +236,8 @@ int32_t play_game(GAMEBOARD* gb) {
   on_button = 0;
   rmw_block(selected, highlight);
 
-  input_init();
-  input_lmb_press = ' ';
-  input_pos_up_code = key_up;
-  input_pos_dn_code = key_down;
-  input_pos_lf_code = key_left;
-  input_pos_rt_code = key_right;
-  input_arrow_dx = input_arrow_dy = input_x_div = input_y_div = mouse_speed;
+  input_init_steps(' ', mouse_speed);
+  hovered = -1;
 
   ignite_block(selected);
   gb->burning = 1;
@@ -178,7 +266,8 @@ int32_t play_game(GAMEBOARD* gb) {
     display_time(0);
     if (test_key()) {
       idle = false;
-      if (!handle_key(get_key())) return 0;
+      const uint8_t code = get_key();
+      if (!(code == input_point_code ? handle_point(gb) : handle_key(code))) return 0;
     }
     if (idle) pc::halt();
   } while (gb->burning > 0);
@@ -191,15 +280,18 @@ int32_t play_game(GAMEBOARD* gb) {
   }
   undraw_button(&ppause_button, color_grey);
   draw_button(&pmenu_button);
+  hovered = -1;
   for (;;) {
-    uint8_t code = get_key();
-    if (code == ' ' && on_button) code = 'M';
-    if (code == 'M' || code == 'm') {
-      gfx_set_palette(hide_pal);
-      undraw_button(&pmenu_button, color_grey);
-      undraw_box(&game_box, color_grey);
-      return score;
+    const uint8_t code = get_key();
+    if (code != input_point_code) {
+      if (over_key(code)) return score;
+      continue;
     }
-    steer(code, &pmenu_button);
+    int16_t press;
+    const int16_t thing =
+        pointed(&press, [gb](int16_t x, int16_t y) { return thing_at(gb, &pmenu_button, x, y); });
+    if (thing < 0) continue;
+    steer_to(gb, thing, over_key);
+    if (press && over_key(input_lmb_press)) return score;
   }
 }

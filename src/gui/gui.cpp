@@ -171,3 +171,8 @@ void print_in_box(TXTBOX* tb, const char* s, int16_t line) {
     x = x + cw;
   }
 }
+
+int16_t button_hit(const BUTTON* button, int16_t x, int16_t y) {
+  const BOX& b = button->box;
+  return x >= b.x && x < b.x + button->full_width && y >= b.y && y < b.y + b.height ? 1 : 0;
+}

@@ -65,5 +65,7 @@ void draw_button(const BUTTON* button);
 void undraw_button(const BUTTON* button, uint8_t color);
 // Every pixel of the button's box through the table; the caption is left alone.
 void rmw_button(const BUTTON* button, const uint8_t* table);
+// 1 when the screen point (x, y) lies on the button: its box or its caption beside it.
+int16_t button_hit(const BUTTON* button, int16_t x, int16_t y);
 // Clears text line `line` and prints s in it, cut to cols characters and centred.
 void print_in_box(TXTBOX* tb, const char* s, int16_t line);

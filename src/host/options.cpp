@@ -68,6 +68,16 @@ const Option options[] = {
      "the desktop."},
     {"--fullscreen", nullptr, "start in fullscreen",
      [](const char*, Options* o) { return o->fullscreen = true; }, false, "Start in fullscreen."},
+    {"--pointer", "relative|direct", "the mouse moves the selection (default) or points at things",
+     [](const char* v, Options* o) {
+       o->direct_pointer = std::strcmp(v, "direct") == 0;
+       return o->direct_pointer || std::strcmp(v, "relative") == 0;
+     },
+     false,
+     "How the mouse plays.\nrelative, the default: a click takes the pointer for the game, and "
+     "moving the mouse moves the selection as the arrow keys do.\ndirect: the pointer is never "
+     "taken; it picks what it points at, and a click acts on the piece or button under it at "
+     "once."},
     {"--headless", nullptr, "no window: virtual time, input from a script",
      [](const char*, Options* o) { return o->headless = true; }, false,
      "Run without a window, on virtual time, driven by a script of keys, mouse moves and waits "
@@ -293,6 +303,7 @@ bool parse_options(int argc, char** argv, Options* caller, std::vector<char*>* r
       return false;
     }
   }
+  o->headless_options.direct_pointer = o->direct_pointer;
   o->config.keyboard_console = o->console.empty() ? !o->headless : o->console == "keyboard";
   if (int(!o->record.empty()) + int(!o->replay.empty()) + int(!o->verify.empty()) > 1) {
     *error = "--record, --replay and --verify exclude each other";

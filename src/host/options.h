@@ -17,6 +17,7 @@ struct Options {
   std::string script;  // --script=FILE
   int scale = 0;       // --scale=N: the window's first size; 0 fits the desktop
   bool fullscreen = false;
+  bool direct_pointer = false;          // --pointer=direct
   std::string console;                  // --console: "stdin" or "keyboard"; empty: the host's own
   std::optional<std::string> data_dir;  // --data-dir[=DIR]: empty for the default
   std::string record, replay, verify;   // --record=FILE, --replay=FILE, --verify=FILE

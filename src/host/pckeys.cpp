@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "pc/pc.h"
+
 namespace host {
 
 namespace {
@@ -57,6 +59,36 @@ PcKey labelled_or_placed(PcKey placed, char32_t label) {
   if (!is_character_key(placed)) return placed;
   PcKey labelled = key_labelled(label);
   return labelled != key_none ? labelled : placed;
+}
+
+bool typing_key(char32_t c, PcKey* key, bool* shift) {
+  if (c == ' ') {
+    *key = 0x39;
+    *shift = false;
+    return true;
+  }
+  for (uint8_t code = 0x02; c > ' ' && c < 0x7F && code <= 0x35; ++code) {
+    for (bool shifted : {false, true}) {
+      if (char32_t(uint8_t(pc::us_layout_char(code, shifted))) == c) {
+        *key = code;
+        *shift = shifted;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+ScanCodes typed_codes(char32_t c) {
+  constexpr PcKey lshift = 0x2A;
+  PcKey key = c == 8 ? 0x0E : c == 13 ? 0x1C : c == 27 ? 0x01 : key_none;
+  bool shift = false;
+  if (key == key_none && !typing_key(c, &key, &shift)) return {};
+  ScanCodes s;
+  if (shift) add(s, {uint8_t(lshift)});
+  add(s, {uint8_t(key), uint8_t(key | 0x80)});
+  if (shift) add(s, {uint8_t(lshift | 0x80)});
+  return s;
 }
 
 ScanCodes HeldKeys::press(int slot, PcKey key) {

@@ -30,6 +30,13 @@ PcKey key_labelled(char32_t c);
 // A character key by its label when the label is a letter or digit, else by its position.
 PcKey labelled_or_placed(PcKey placed, char32_t label);
 
+// The key of the main block that types c on the US layout of the keyboard BIOS (space
+// included), and whether it takes Shift; false for a character no such key types.
+bool typing_key(char32_t c, PcKey* key, bool* shift);
+// The strokes that type c once: the key, inside Shift where it takes Shift; Backspace (8),
+// Enter (13) and Escape (27) too. Nothing for another character.
+ScanCodes typed_codes(char32_t c);
+
 // The keys held down, each in a slot of the host's own numbering of its keys. A key keeps
 // the PC key it went down as until it is let go, so that its release breaks that same key
 // even when the layout changed meanwhile, and the held keys can be let go when focus leaves.

@@ -204,6 +204,10 @@ void encode_record(const Record& r, std::vector<uint8_t>* out) {
       put_signed(e.dx, out);
       put_signed(e.dy, out);
       put_number(e.mask, out);
+      if (e.mask & pc::mouse_placed) {  // the place of direct pointing
+        put_signed(e.x, out);
+        put_signed(e.y, out);
+      }
     }
   }
   if (mask & field_data) put_bytes(r.data.data(), r.data.size(), out);
@@ -248,6 +252,10 @@ bool decode_record(const std::vector<uint8_t>& in, size_t* pos, Record* r) {
       e.dx = int16_t(d.signed_number());
       e.dy = int16_t(d.signed_number());
       e.mask = uint16_t(d.number());
+      if (e.mask & pc::mouse_placed) {
+        e.x = int16_t(d.signed_number());
+        e.y = int16_t(d.signed_number());
+      }
       r->mouse_events.push_back(e);
     }
   }
@@ -358,6 +366,7 @@ class Reader {
   bool event(const std::vector<std::string>& w, Record* r);
   bool file_event(const std::vector<std::string>& w, Record* r);
   bool input_word(const std::string& w, Record* r);
+  bool point_word(const std::string& rest, Record* r);
 
   const std::string& text_;
   const ReplayBounds& bounds_;
@@ -556,6 +565,24 @@ bool Reader::read() {
   return true;
 }
 
+// aX,Y,MM: the cursor placed at X,Y with the button events MM (hex; 00 a move).
+bool Reader::point_word(const std::string& rest, Record* r) {
+  size_t c1 = rest.find(','), c2 = c1 == std::string::npos ? c1 : rest.find(',', c1 + 1);
+  if (c2 == std::string::npos || rest.size() != c2 + 3) return false;
+  int64_t x, y;
+  int hi = hex_digit(rest[c2 + 1]), lo = hex_digit(rest[c2 + 2]);
+  const uint16_t buttons = uint16_t(hi * 16 + lo);
+  if (!signed_of(rest.substr(0, c1), INT16_MIN, INT16_MAX, &x) ||
+      !signed_of(rest.substr(c1 + 1, c2 - c1 - 1), INT16_MIN, INT16_MAX, &y) || hi < 0 || lo < 0 ||
+      (buttons & ~0x1E))
+    return false;
+  pc::MouseEvent e{false, 0, 0, uint16_t(pc::mouse_placed | buttons)};
+  e.x = int16_t(x);
+  e.y = int16_t(y);
+  r->mouse_events.push_back(e);
+  return true;
+}
+
 bool Reader::input_word(const std::string& w, Record* r) {
   const std::string rest(w.c_str() + 1);
   int hi = rest.size() == 2 ? hex_digit(rest[0]) : -1,
@@ -571,6 +598,7 @@ bool Reader::input_word(const std::string& w, Record* r) {
   }
   size_t comma = rest.find(',');
   int64_t dx, dy;
+  if (w[0] == 'a') return point_word(rest, r);
   if (w[0] == 'm' && comma != std::string::npos &&
       signed_of(rest.substr(0, comma), INT16_MIN, INT16_MAX, &dx) &&
       signed_of(rest.substr(comma + 1), INT16_MIN, INT16_MAX, &dy)) {
@@ -817,7 +845,9 @@ void Recorder::safe_point(uint64_t* ticks_due, std::deque<uint8_t>* scan_codes,
     s += buf;
   }
   for (const pc::MouseEvent& e : *mouse_events) {
-    if (e.motion) {
+    if (e.mask & pc::mouse_placed) {
+      std::snprintf(buf, sizeof buf, " a%d,%d,%02x", e.x, e.y, e.mask & ~pc::mouse_placed);
+    } else if (e.motion) {
       std::snprintf(buf, sizeof buf, " m%d,%d", e.dx, e.dy);
     } else {
       std::snprintf(buf, sizeof buf, " b%02x", e.mask);

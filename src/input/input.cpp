@@ -1,11 +1,15 @@
 #include "input/input.h"
 
+#include "input/internal.h"
+#include "input/keys.h"
+
 uint8_t input_lmb_press, input_lmb_release;
 uint8_t input_rmb_press, input_rmb_release;
 uint8_t input_up_arrow_code, input_dn_arrow_code, input_lf_arrow_code, input_rt_arrow_code;
 int16_t input_arrow_dx, input_arrow_dy;
 int16_t input_x_div, input_y_div;
 uint8_t input_pos_up_code, input_pos_dn_code, input_pos_lf_code, input_pos_rt_code;
+uint8_t input_point_code;
 
 uint16_t input_mouse_present;
 
@@ -18,6 +22,8 @@ uint16_t input_extended;
 int16_t input_x_pos, input_y_pos;
 uint8_t input_queue[input_queue_size];
 uint16_t input_queue_head, input_queue_tail, input_queue_count;
+INPUT_POINT input_points[input_queue_size];
+uint16_t input_taken;
 
 namespace {
 const pc::FreshAtBoot fresh([] {
@@ -27,7 +33,8 @@ const pc::FreshAtBoot fresh([] {
                  input_pos_dn_code, input_pos_lf_code, input_pos_rt_code, input_mouse_present,
                  input_init_done, input_old_int15, input_old_mouse_handler, input_old_mouse_mask,
                  input_shift, input_extended, input_x_pos, input_y_pos, input_queue,
-                 input_queue_head, input_queue_tail, input_queue_count);
+                 input_queue_head, input_queue_tail, input_queue_count, input_point_code,
+                 input_points, input_taken);
 });
 }  // namespace
 
@@ -123,9 +130,11 @@ int16_t input_init() {
   input_up_arrow_code = input_dn_arrow_code = input_lf_arrow_code = input_rt_arrow_code = 0;
   input_pos_up_code = input_pos_dn_code = input_pos_lf_code = input_pos_rt_code = 0;
   input_arrow_dx = input_arrow_dy = input_x_div = input_y_div = 0;
+  input_point_code = 0;
   input_x_pos = input_y_pos = 0;
   input_shift = input_extended = 0;
   input_queue_head = input_queue_tail = input_queue_count = 0;
+  input_points[input_taken].kind = input_no_point;
 
   if (input_init_done) return 1;
 
@@ -143,7 +152,8 @@ int16_t input_init() {
   input_mouse_present = 0;
   if (pc::dos_get_vector(0x33) && pc::mouse_reset() == 0xFFFF) {
     input_mouse_present = 1;
-    pc::mouse_swap_handler(0x1F, input_mouse_event, &input_old_mouse_mask,
+    // The driver's five events, and the places of direct pointing.
+    pc::mouse_swap_handler(0x1F | pc::mouse_placed, input_mouse_event, &input_old_mouse_mask,
                            &input_old_mouse_handler);
     int16_t dx, dy;
     pc::mouse_motion(&dx, &dy);
@@ -171,6 +181,7 @@ void input_shutdown() {
 void input_queue_key(uint8_t code) {
   if (code == 0 || input_queue_count >= input_queue_size) return;
   input_queue[input_queue_tail] = code;
+  input_points[input_queue_tail].kind = input_no_point;
   if (++input_queue_tail == input_queue_size) input_queue_tail = 0;
   input_queue_count++;
 }
@@ -184,6 +195,7 @@ uint8_t get_key() {
   while (input_queue_count == 0) pc::halt_for_key();
   [[maybe_unused]] pc::IrqGuard guard;
   const uint8_t code = input_queue[input_queue_head];
+  input_taken = input_queue_head;
   if (++input_queue_head == input_queue_size) input_queue_head = 0;
   input_queue_count--;
   return code;
@@ -194,6 +206,35 @@ int16_t put_key(uint8_t code) {
   [[maybe_unused]] pc::IrqGuard guard;
   input_queue_key(code);
   return 1;
+}
+
+int16_t input_init_steps(uint8_t lmb_press, int16_t step) {
+  const int16_t ready = input_init();
+  input_lmb_press = lmb_press;
+  input_pos_up_code = key_up;
+  input_pos_dn_code = key_down;
+  input_pos_lf_code = key_left;
+  input_pos_rt_code = key_right;
+  input_arrow_dx = input_arrow_dy = input_x_div = input_y_div = step;
+  input_point_code = input_pointing;
+  return ready;
+}
+
+int16_t input_take_point(int16_t* x, int16_t* y) {
+  [[maybe_unused]] pc::IrqGuard guard;
+  INPUT_POINT& p = input_points[input_taken];
+  const int16_t kind = p.kind;
+  *x = p.x;
+  *y = p.y;
+  p.kind = input_no_point;
+  return kind == input_press ? 1 : kind == input_move ? 0 : -1;
+}
+
+uint8_t input_as_button(uint8_t code) {
+  int16_t x, y;
+  if (code != input_point_code || code == 0) return code;
+  const int16_t press = input_take_point(&x, &y);
+  return press < 0 ? code : press ? input_lmb_press : 0;
 }
 
 void read_position(int16_t* x, int16_t* y) {
@@ -240,7 +281,35 @@ void input_keyboard_intercept(pc::Regs& r) {
   dispatch(code);
 }
 
+namespace {
+
+// A press or a move of direct pointing: its code, and the event beside it in the queue.
+void queue_point(int16_t kind) {
+  if (input_queue_count >= input_queue_size) return;  // lost, as a key would be
+  const uint16_t at = input_queue_tail;
+  input_queue_key(input_point_code);
+  uint16_t buttons;
+  INPUT_POINT& p = input_points[at];
+  pc::mouse_position(&buttons, &p.x, &p.y);
+  p.kind = kind;
+}
+
+}  // namespace
+
 void input_mouse_event(uint16_t mask) {
+  if ((mask & pc::mouse_placed) && input_point_code) {
+    [[maybe_unused]] pc::IrqGuard guard;
+    // The press stands for the left button; a release or the right button is as ever.
+    if (mask & 0x02) {
+      queue_point(input_press);
+    } else if (!(mask & 0x1E)) {
+      queue_point(input_move);
+    }
+    if (mask & 0x04) input_queue_key(input_lmb_release);
+    if (mask & 0x08) input_queue_key(input_rmb_press);
+    if (mask & 0x10) input_queue_key(input_rmb_release);
+    return;
+  }
   {
     [[maybe_unused]] pc::IrqGuard guard;
     if (mask & 0x02) input_queue_key(input_lmb_press);

@@ -18,23 +18,6 @@ extern uint8_t input_pos_up_code, input_pos_dn_code, input_pos_lf_code, input_po
 // Status: 1 when a mouse driver answered and the handler is installed.
 extern uint16_t input_mouse_present;
 
-// Private state.
-constexpr int input_queue_size = 20;
-extern uint16_t input_init_done;
-extern pc::IntVector input_old_int15;  // null when nothing was replaced
-extern pc::MouseHandler input_old_mouse_handler;
-extern uint16_t input_old_mouse_mask;
-extern uint16_t input_shift;              // a shift key is down
-extern uint16_t input_extended;           // the previous scan code was E0h
-extern int16_t input_x_pos, input_y_pos;  // x grows to the right, y upwards
-extern uint8_t input_queue[input_queue_size];
-extern uint16_t input_queue_head, input_queue_tail, input_queue_count;
-
-// Key codes by scan code of a key press: without shift, with shift, after E0h.
-extern const uint8_t input_normal_keys[128];
-extern const uint8_t input_shifted_keys[128];
-extern const uint8_t input_extended_keys[128];
-
 // 1 ready; 0 when the BIOS refuses the keyboard intercept (a message is printed).
 int16_t input_init();
 void input_shutdown();
@@ -45,7 +28,19 @@ int16_t put_key(uint8_t code);  // 0 if the queue is full, else 1
 void read_position(int16_t* x, int16_t* y);
 void rread_position(int16_t* x, int16_t* y);  // and empties both accumulators
 
-// Inside the layer; the caller of input_queue_key holds interrupts off.
-void input_queue_key(uint8_t code);
-void input_keyboard_intercept(pc::Regs& r);  // INT 15h
-void input_mouse_event(uint16_t mask);       // called by the mouse driver
+// input_init, then the settings of a screen that moves a selection: the arrow keys and the
+// mouse's motion give the four step codes (input/keys.h), a step is `step` units, the left
+// button gives lmb_press, and direct pointing gives input_point_code.
+int16_t input_init_steps(uint8_t lmb_press, int16_t step);
+
+// Direct pointing. Each event of it (a move or a press at a place on the screen) queues
+// this code, as a key would, when it is set; with it 0 a press gives the left button's codes
+// and a move nothing. input_init_steps sets it to input_pointing.
+extern uint8_t input_point_code;
+constexpr uint8_t input_pointing = 0xA0;  // no key gives it
+// The event of the code get_key last returned, once: 1 a press, 0 a move, with its place in
+// pixels of the mode; -1 when that code was no pointing event (or it was taken already).
+int16_t input_take_point(int16_t* x, int16_t* y);
+// A code of a screen where a press acts as the left button does: the pointing code as the
+// left button's code for a press and as 0 for a move; every other code as it is.
+uint8_t input_as_button(uint8_t code);

@@ -15,7 +15,10 @@ namespace pc {
 struct MouseEvent {
   bool motion;
   int16_t dx, dy;  // motion, in mickeys
-  uint16_t mask;   // event bits: 01h motion, 02h/04h left down/up, 08h/10h right down/up
+  // Event bits: 01h motion, 02h/04h left down/up, 08h/10h right down/up, mouse_placed the
+  // host placed the cursor at (x, y) (direct pointing).
+  uint16_t mask;
+  int16_t x = 0, y = 0;
 };
 
 enum class FileOp : uint8_t {

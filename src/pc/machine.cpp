@@ -25,6 +25,8 @@ struct State {
   uint16_t mouse_mask = 0;
   MouseHandler mouse_handler = nullptr;
   int16_t mickeys_x = 0, mickeys_y = 0;
+  int16_t cursor_x = 0, cursor_y = 0;
+  uint16_t buttons = 0;  // bit 0 left, bit 1 right
 };
 
 State* state = nullptr;
@@ -61,6 +63,12 @@ void bios_int15(Regs& r) {
 
 void mouse_driver(Regs& r) {
   if (r.ax == 0) r.ax = mouse_reset();
+  if (r.ax == 3) {
+    int16_t x, y;
+    mouse_position(&r.bx, &x, &y);
+    r.cx = uint16_t(x);
+    r.dx = uint16_t(y);
+  }
 }
 
 void dos_critical_default(Regs& r) {
@@ -146,9 +154,27 @@ void post_mouse_motion(int16_t dx, int16_t dy) {
   st().mouse_events.push_back({true, dx, dy, 0x01});
 }
 
+uint16_t mouse_button_bit(int button, bool down) {
+  return button == 0 ? (down ? 0x02 : 0x04) : (down ? 0x08 : 0x10);
+}
+
 void post_mouse_button(int button, bool down) {
-  uint16_t mask = button == 0 ? (down ? 0x02 : 0x04) : (down ? 0x08 : 0x10);
-  st().mouse_events.push_back({false, 0, 0, mask});
+  st().mouse_events.push_back({false, 0, 0, mouse_button_bit(button, down)});
+}
+
+void post_mouse_point(int16_t x, int16_t y, uint16_t buttons) {
+  std::deque<MouseEvent>& pending = st().mouse_events;
+  // Moves not yet delivered are one move to the last place: a fast pointer does not fill
+  // the key queue with places it has left.
+  if (!(buttons & 0x1E) && !pending.empty() && pending.back().mask == mouse_placed) {
+    pending.back().x = x;
+    pending.back().y = y;
+    return;
+  }
+  MouseEvent e{false, 0, 0, uint16_t(mouse_placed | (buttons & 0x1E))};
+  e.x = x;
+  e.y = y;
+  pending.push_back(e);
 }
 
 bool input_pending() {
@@ -188,6 +214,14 @@ void safe_point() {
       s.mickeys_x = int16_t(uint16_t(s.mickeys_x) + uint16_t(e.dx));
       s.mickeys_y = int16_t(uint16_t(s.mickeys_y) + uint16_t(e.dy));
     }
+    if (e.mask & mouse_placed) {
+      s.cursor_x = e.x;
+      s.cursor_y = e.y;
+    }
+    if (e.mask & 0x02) s.buttons |= 1;
+    if (e.mask & 0x04) s.buttons &= uint16_t(~1u);
+    if (e.mask & 0x08) s.buttons |= 2;
+    if (e.mask & 0x10) s.buttons &= uint16_t(~2u);
     if (s.mouse_handler && (s.mouse_mask & e.mask) && s.vectors[0x33]) s.mouse_handler(e.mask);
   }
   s.host->present();
@@ -238,7 +272,15 @@ uint16_t mouse_reset() {
   s.mouse_mask = 0;
   s.mouse_handler = nullptr;
   s.mickeys_x = s.mickeys_y = 0;
+  s.cursor_x = s.cursor_y = 0;
   return 0xFFFF;
+}
+
+void mouse_position(uint16_t* buttons, int16_t* x, int16_t* y) {
+  const State& s = st();
+  *buttons = s.buttons;
+  *x = s.cursor_x;
+  *y = s.cursor_y;
 }
 
 void mouse_swap_handler(uint16_t mask, MouseHandler handler, uint16_t* old_mask,

@@ -137,7 +137,14 @@ class Host {
 void post_scan_code(uint8_t code);
 void post_mouse_motion(int16_t dx, int16_t dy);  // mickeys, right and down positive
 void post_mouse_button(int button, bool down);   // 0 left, 1 right
-bool input_pending();                            // posted input not yet delivered
+// The event bit of a button going down or up: 02h/04h left, 08h/10h right.
+uint16_t mouse_button_bit(int button, bool down);
+// Direct pointing: the driver's cursor is placed at (x, y), pixels of the current mode,
+// with the button events of `buttons` (02h/04h left down/up, 08h/10h right) or none (a
+// move; moves not yet delivered are one). The handler gets them with the event bit
+// mouse_placed.
+void post_mouse_point(int16_t x, int16_t y, uint16_t buttons = 0);
+bool input_pending();  // posted input not yet delivered
 
 // What the adapter shows.
 struct Screen {
@@ -302,7 +309,12 @@ uint8_t inp(uint16_t port);
 
 // Mouse driver, INT 33h (present when dos_get_vector(0x33) is not null).
 using MouseHandler = void (*)(uint16_t event_mask);
-uint16_t mouse_reset();  // function 0: FFFFh when a mouse is present
+// Event bit of the events of direct pointing, beside the driver's 01h-10h.
+constexpr uint16_t mouse_placed = 0x80;
+uint16_t mouse_reset();  // function 0: FFFFh when a mouse is present; the cursor at (0, 0)
+// Function 03h: the buttons held (bit 0 left, bit 1 right) and the cursor position in
+// pixels, where the host last placed it; motion in mickeys does not move it.
+void mouse_position(uint16_t* buttons, int16_t* x, int16_t* y);
 void mouse_swap_handler(uint16_t mask, MouseHandler handler, uint16_t* old_mask,
                         MouseHandler* old_handler);  // function 14h
 void mouse_motion(int16_t* dx, int16_t* dy);         // function 0Bh

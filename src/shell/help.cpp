@@ -46,10 +46,10 @@ const char* const help_pages[2][help_lines] = {
     },
 };
 
-// Cursor, pointer and function-key codes (0x80 and up) do not turn the page.
+// Cursor, pointer and function-key codes (0x80 and up) do not turn the page; a press of
+// direct pointing is the left button, a move nothing.
 static void wait_for_ordinary_key() {
-  while (get_key() >= 0x80) {
-  }
+  for (uint8_t code = 0; code == 0 || code >= 0x80;) code = input_as_button(get_key());
 }
 
 void display_help() {

@@ -200,7 +200,7 @@ void get_name(char* name) {
     std::snprintf(line, sizeof line, "  >%10s<  ", name);
     print_in_box(&name_box, line, 2);
     for (;;) {
-      auto c = static_cast<signed char>(get_key());
+      auto c = static_cast<signed char>(input_as_button(get_key()));
       if (c == key_enter) {
         undraw_box(&name_box.box, color_grey);
         return;
@@ -260,7 +260,7 @@ void display_high_scores() {
   int16_t offset = 0;
   int16_t header_length = show_table(table, offset);
   for (;;) {
-    uint8_t code = get_key();
+    const uint8_t code = input_as_button(get_key());
     if (code == key_enter) break;
     if (code == key_left && offset > 0) {
       offset--;

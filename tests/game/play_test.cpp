@@ -479,3 +479,155 @@ TEST_F(Play, RandomBoardNumberComesFromTheClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Direct pointing: a place on the screen, with a press or as a move.
+struct Place {
+  int16_t x, y;
+};
+Place middle(int n) {
+  return {int16_t((block(n)->x1 + block(n)->x2) / 2), int16_t((block(n)->y1 + block(n)->y2) / 2)};
+}
+Place on(const BUTTON& b, bool caption = false) {
+  return {int16_t(b.box.x + (caption ? b.full_width - 2 : 2)), int16_t(b.box.y + 2)};
+}
+void point(Place p, bool press) {
+  pc::post_mouse_point(p.x, p.y, press ? pc::mouse_button_bit(0, true) : 0);
+  if (press) pc::post_mouse_point(p.x, p.y, pc::mouse_button_bit(0, false));
+}
+
+TEST_F(Play, PointingActsOnWhatIsUnderThePointer) {
+  const int cols = game_board.cols;
+  // Each case posts its input on one tick and checks the next: the selection (a block, or
+  // -1 for the button) and the kinds of blocks 0, 2 and 3 (kinds 1 and 5 at the start).
+  struct Case {
+    const char* what;
+    std::function<void()> input;
+    int selection;
+    int16_t kinds[3];
+  };
+  const Place outside = {int16_t(game_box.x + 1), int16_t(game_box.y + 1)};
+  const Case cases[] = {
+      {"a move selects the block under it",
+       [=] { point(middle(cols + 2), false); },
+       cols + 2,
+       {arm_down, 1, 5}},
+      {"a move within it leaves the keys' selection",
+       [=] {
+         press(sc_right);
+         point({int16_t(middle(cols + 2).x + 1), middle(cols + 2).y}, false);
+       },
+       cols + 3,
+       {arm_down, 1, 5}},
+      {"a press turns the idle piece under it",
+       [] { point(middle(2), true); },
+       2,
+       {arm_down, 2, 5}},
+      {"a press on the burning piece only selects it",
+       [] { point(middle(0), true); },
+       0,
+       {arm_down, 2, 5}},
+      {"a press outside everything does nothing",
+       [=] { point(outside, true); },
+       0,
+       {arm_down, 2, 5}},
+      {"a move onto PAUSE's caption selects it",
+       [] { point(on(ppause_button, true), false); },
+       -1,
+       {arm_down, 2, 5}},
+      {"a press from PAUSE comes back to the board",
+       [] { point(middle(3), true); },
+       3,
+       {arm_down, 2, 10}},
+      {"with the queue full a press is lost",
+       [] {
+         for (int i = 0; i < 20; i++) press(0x2D);  // x, which the game ignores
+         point(middle(2), true);
+       },
+       3,
+       {arm_down, 2, 10}},
+      {"the mouse moves relatively again, mid-game",
+       [] {
+         pc::post_mouse_motion(-40, 0);
+         click();
+       },
+       2,
+       {arm_down, 4, 10}},
+  };
+  std::vector<Step> script;
+  script.push_back([] {
+    block(2)->kind = 1;
+    block(3)->kind = 5;
+    for (int n = 2; n <= 3; n++) draw_block(block(n));
+    return true;
+  });
+  for (size_t i = 0; i < std::size(cases); i++) {
+    script.push_back([&, i] {
+      cases[i].input();
+      return true;
+    });
+    script.push_back(wait(3));
+    script.push_back([&, i] {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.what);
+      expect_selection(c.selection, ppause_button);
+      EXPECT_EQ(block(0)->kind, c.kinds[0]);
+      EXPECT_EQ(block(2)->kind, c.kinds[1]);
+      EXPECT_EQ(block(3)->kind, c.kinds[2]);
+      return true;
+    });
+  }
+  // A press on PAUSE pauses; in the pause a move onto MENU highlights it and a press on
+  // PLAY resumes; a press on PAUSE and one on MENU abandon the game.
+  script.push_back([] {
+    point(on(ppause_button), true);
+    return true;
+  });
+  script.push_back([] {
+    EXPECT_EQ(palette_shown(), 'H');
+    EXPECT_TRUE(button_red(pplay_button));
+    point(on(pmenu_button, true), false);
+    return true;
+  });
+  script.push_back([=] {
+    EXPECT_TRUE(button_red(pmenu_button));
+    EXPECT_FALSE(button_red(pplay_button));
+    EXPECT_EQ(input_lmb_press, 'M');
+    point(outside, true);
+    point(on(pplay_button), true);
+    return true;
+  });
+  script.push_back([] {
+    EXPECT_EQ(palette_shown(), 'S');
+    expect_selection(-1, ppause_button);
+    point(on(ppause_button), true);
+    point(on(pmenu_button), true);
+    return true;
+  });
+  EXPECT_EQ(play(script), 0);
+  EXPECT_EQ(palette_shown(), 'H');
+}
+
+TEST_F(Play, AfterTheEndAPressOnlySelectsAndMenuLeaves) {
+  speed = 2;
+  int16_t kind_before = 0;
+  const int32_t result = play({
+      wait_for_end(),
+      [&] {
+        kind_before = block(game_board.cols + 1)->kind;
+        point(middle(game_board.cols + 1), true);
+        return true;
+      },
+      [&] {
+        expect_selection(game_board.cols + 1, pmenu_button);
+        EXPECT_EQ(block(game_board.cols + 1)->kind, kind_before);
+        point(on(pmenu_button, true), true);
+        return true;
+      },
+  });
+  EXPECT_GT(result, 0);
+  EXPECT_EQ(result, score);
+}
+
+}  // namespace

@@ -27,7 +27,9 @@ TEST(CompactRecords, EveryFieldComesBackAtTheEndsOfItsRange) {
   records.push_back(record(host::Record::input, 3));
   records.back().a = 0;
   records.back().scan_codes = {0x00, 0xE0, 0xFF};
-  records.back().mouse_events = {{true, INT16_MIN, INT16_MAX, 0x01}, {false, 0, 0, 0x1E}};
+  records.back().mouse_events = {{true, INT16_MIN, INT16_MAX, 0x01},
+                                 {false, 0, 0, 0x1E},
+                                 {false, 0, 0, pc::mouse_placed | 0x02, INT16_MIN, INT16_MAX}};
   for (int64_t v : {int64_t(-1), int64_t(INT32_MIN), int64_t(INT32_MAX), INT64_MAX, INT64_MIN}) {
     records.push_back(record(host::Record::host_exit, 4));
     records.back().value = v;
@@ -77,6 +79,8 @@ TEST(CompactRecords, EveryFieldComesBackAtTheEndsOfItsRange) {
       EXPECT_EQ(got.mouse_events[i].dx, want.mouse_events[i].dx);
       EXPECT_EQ(got.mouse_events[i].dy, want.mouse_events[i].dy);
       EXPECT_EQ(got.mouse_events[i].mask, want.mouse_events[i].mask);
+      EXPECT_EQ(got.mouse_events[i].x, want.mouse_events[i].x);
+      EXPECT_EQ(got.mouse_events[i].y, want.mouse_events[i].y);
     }
     EXPECT_EQ(got.data, want.data);
     EXPECT_EQ(got.hash, want.hash);

@@ -161,8 +161,9 @@ TEST_F(Run, MaxTicksEndsARunThatGoesOnWithStatus4) {
 // Scripts are shared as recordings are: what one names and how large it is are bounded,
 // and it writes nothing outside the current directory nor over a file.
 TEST_F(Run, ACraftedScriptIsRefusedWithItsLine) {
-  std::string snaps;
+  std::string snaps, keys;
   for (int i = 0; i < 257; ++i) snaps += "snap s" + std::to_string(i) + ".png\n";
+  for (size_t n = 0; n <= host::script_max_commands; n += 16) keys += "key a b c d e f g h\n";
   const struct {
     std::string script;
     std::vector<std::string> args;
@@ -175,6 +176,7 @@ TEST_F(Run, ACraftedScriptIsRefusedWithItsLine) {
       {"snap nul.png\n", {}, "a device name"},
       {"snap \xc0\xae\xc0\xae\xc0\xafup.png\n", {}, "snap: \\xc0\\xae"},
       {snaps, {}, "line 257: snap: more than 256 snapshots"},
+      {keys, {}, "line 65537: more than 1048576 commands"},
       {"", {"--script=."}, ". is a folder, not a script"},
       {"", {"--script=/dev/zero"}, "/dev/zero: not a script: it is larger than 16 MB"},
   };

@@ -27,6 +27,9 @@ std::string codes(const std::string& text) {
       case host::Command::mouse_motion:
         std::snprintf(buf, sizeof buf, "m%d,%d ", c.dx, c.dy);
         break;
+      case host::Command::mouse_point:
+        std::snprintf(buf, sizeof buf, "a%d,%d,%02X ", c.dx, c.dy, c.buttons);
+        break;
       case host::Command::wait:
         std::snprintf(buf, sizeof buf, "w%u ", c.ticks);
         break;
@@ -60,6 +63,7 @@ TEST(Script, CommandsBecomeScanCodesAndEvents) {
       {"press left\nhold left\nrelease left", "Lv E0 4B L^"},
       {"release right", "R^"},
       {"click right\nmouse -3 40", "Rv R^ m-3,40"},
+      {"point 10 20\ntap 319 199", "a10,20,00 a319,199,02 a319,199,04"},
       {"  wait 18   # a second\nsnap out.png", "w18 snap:out.png"},
       {"# only a comment\n\n\r\n", ""},
   };
@@ -80,6 +84,8 @@ TEST(Script, BadCommandsNameTheirLine) {
       {"mouse 1", "error line 1: mouse: expected DX DY in mickeys"},
       {"mouse 1 40000", "error line 1: mouse: expected DX DY in mickeys"},
       {"click middle", "error line 1: click: expected left or right"},
+      {"point 5", "error line 1: point: expected X Y in pixels"},
+      {"tap 5 x", "error line 1: tap: expected X Y in pixels"},
       {"snap", "error line 1: snap: expected one file name"},
       {"type caf\xc3\xa9", "error line 1: type: cannot type character -61"},
       {"hold", "error line 1: hold: expected one name"},

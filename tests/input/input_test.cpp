@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "input/internal.h"
 #include "support/machine.h"
 
 namespace {
@@ -335,3 +336,110 @@ TEST_F(Input, NoMouseIsNoError) {
 }
 
 }  // namespace
+
+namespace {
+
+// What get_key gives for each code queued, with the pointing event taken beside it.
+std::string taken() {
+  std::string out;
+  while (test_key()) {
+    const uint8_t code = get_key();
+    int16_t x, y;
+    const int16_t press = input_take_point(&x, &y);
+    char buf[32];
+    if (press < 0) {
+      std::snprintf(buf, sizeof buf, "%02X ", code);
+    } else {
+      std::snprintf(buf, sizeof buf, "%s%d,%d ", press ? "press" : "move", x, y);
+    }
+    out += buf;
+  }
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Input, DirectPointingQueuesOneCodePerEventWithItsPlace) {
+  struct Case {
+    const char* what;
+    uint8_t point_code;
+    std::function<void()> events;
+    const char* expect;
+  };
+  const uint16_t down = pc::mouse_button_bit(0, true), up = pc::mouse_button_bit(0, false);
+  const Case cases[] = {
+      {"moves and a press, in order", input_pointing,
+       [=] {
+         pc::post_mouse_point(10, 20);
+         pc::post_mouse_point(-3, 199, down);
+         pc::post_mouse_point(-3, 199, up);
+       },
+       "move10,20 press-3,199"},
+      {"keys and pointing keep their order", input_pointing,
+       [=] {
+         pc::post_scan_code(0x1E);
+         pc::safe_point();
+         pc::post_mouse_point(5, 6, down);
+         pc::safe_point();
+         pc::post_scan_code(0x1F);
+       },
+       "61 press5,6 73"},
+      {"the right button stays a button", input_pointing,
+       [] { pc::post_mouse_point(1, 2, pc::mouse_button_bit(1, true)); }, "72"},
+      {"without the code a press is the left button and a move nothing", 0,
+       [=] {
+         pc::post_mouse_point(1, 2);
+         pc::post_mouse_point(1, 2, down);
+       },
+       "6C"},
+      // A press and 19 keys fill the queue; the move after them is lost, and the places
+      // stay with their codes.
+      {"a full queue loses the event and keeps the places", input_pointing,
+       [=] {
+         pc::post_mouse_point(7, 8, down);
+         pc::post_mouse_point(7, 8, up);
+         pc::safe_point();
+         for (int i = 0; i < 19; i++) pc::post_scan_code(0x1E);
+         pc::post_mouse_point(9, 9);
+       },
+       "press7,8 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    input_init();
+    input_point_code = c.point_code;
+    input_lmb_press = 'l';
+    input_rmb_press = 'r';
+    c.events();
+    pc::safe_point();
+    EXPECT_EQ(taken(), c.expect);
+  }
+  // Function 03h: the place and the buttons held; relative motion does not move it.
+  pc::post_mouse_point(40, 50, down);
+  pc::post_mouse_motion(3, 3);
+  pc::safe_point();
+  uint16_t buttons;
+  int16_t x, y;
+  pc::mouse_position(&buttons, &x, &y);
+  EXPECT_EQ(buttons & 1, 1);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 50);
+  pc::post_mouse_point(41, 50, up);
+  pc::safe_point();
+  pc::mouse_position(&buttons, &x, &y);
+  EXPECT_EQ(buttons & 1, 0);
+  EXPECT_EQ(x, 41);
+}
+
+TEST_F(Input, APressIsTheLeftButtonWhereNothingIsSelected) {
+  input_init_steps(0x0D, 4);
+  pc::post_mouse_point(1, 1);
+  pc::post_mouse_point(1, 1, pc::mouse_button_bit(0, true));
+  pc::safe_point();
+  pc::post_scan_code(0x1E);
+  pc::safe_point();
+  Codes codes;
+  while (test_key()) codes.push_back(input_as_button(get_key()));
+  EXPECT_EQ(codes, (Codes{0, 0x0D, 'a'}));
+}

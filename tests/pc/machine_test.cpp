@@ -87,6 +87,30 @@ TEST_F(Handlers, MaskSelectsMouseEventsAndMotionAccumulates) {
   EXPECT_EQ(events, "M2:3,5 ");  // counters kept the motion the handler never saw
 }
 
+TEST_F(Handlers, PlacedEventsMoveTheCursorThatFunction03hReads) {
+  test::Machine m;
+  install();
+  pc::post_mouse_point(100, 50, pc::mouse_button_bit(0, true));
+  pc::post_mouse_point(101, 52);
+  pc::safe_point();
+  EXPECT_EQ(events, "M130:0,0 ") << "a handler of the five events has the press, not the move";
+  events.clear();
+  pc::mouse_swap_handler(0x1F | pc::mouse_placed, on_mouse, nullptr, nullptr);
+  pc::post_mouse_point(7, 8, pc::mouse_button_bit(1, true));
+  pc::post_mouse_motion(3, 0);  // mickeys leave the cursor where it is
+  pc::post_mouse_point(1, 1);
+  pc::post_mouse_point(2, 2);  // moves not yet delivered are one
+  pc::post_mouse_point(7, 8);
+  pc::safe_point();
+  EXPECT_EQ(events, "M136:0,0 M1:3,0 M128:0,0 ");
+  pc::Regs r;
+  r.ax = 3;
+  pc::dos_get_vector(0x33)(r);
+  EXPECT_EQ(r.bx, 3);  // both buttons down
+  EXPECT_EQ(r.cx, 7);
+  EXPECT_EQ(r.dx, 8);
+}
+
 TEST_F(Handlers, UnconsumedScanCodeIsDroppedAndOrderKept) {
   test::Machine m;
   install();

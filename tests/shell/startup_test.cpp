@@ -54,6 +54,7 @@ TEST(DosErrorHandler, FailsDiskErrorsWhereAllowedElseEndsWithTheMessage) {
 #include "game/layout.h"
 #include "game/settings.h"
 #include "input/input.h"
+#include "input/internal.h"
 
 namespace {
 

@@ -37,8 +37,9 @@ const flags = [
 ];
 if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
 
-// A browser on a fresh profile of its own; the profile lasts until close().
-export async function launch({ width = 960, height = 756 } = {}) {
+// A browser on a fresh profile of its own; the profile lasts until close(). With touch, a
+// phone's: a touch screen, a mobile viewport.
+export async function launch({ width = 960, height = 756, touch = false } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'tavo-web-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath,
@@ -46,6 +47,8 @@ export async function launch({ width = 960, height = 756 } = {}) {
     args: flags,
     viewport: { width, height },
     acceptDownloads: true,
+    hasTouch: touch,
+    isMobile: touch,
   });
   const close = async () => {
     await context.close();

@@ -464,11 +464,13 @@ describe('the page', () => {
     }
   });
 
-  test('takes the pointer with a click that does nothing else; mouse motion moves the highlight', async () => {
+  test('captured by the page control, takes the pointer with a click that does nothing else; mouse motion moves the highlight', async () => {
     const { context, close } = await launch();
     try {
       const page = await open(context, server.url);
       await menu(page);
+      await page.click('#mouse');
+      assert.equal(await page.textContent('#mouse'), 'Mouse: captured');
       const box = await page.locator('#screen').boundingBox();
       await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
       await waitFor('the pointer lock', () => page.evaluate(() => document.pointerLockElement?.id === 'screen'));

@@ -45,10 +45,25 @@ void HeadlessHost::pump() {
         pc::post_scan_code(c.code);
         break;
       case Command::mouse_motion:
-        pc::post_mouse_motion(c.dx, c.dy);
+        if (!options_.direct_pointer) {
+          pc::post_mouse_motion(c.dx, c.dy);
+          break;
+        }
+        pointer_x_ = int16_t(pointer_x_ + c.dx);  // 16-bit, as the script's numbers are
+        pointer_y_ = int16_t(pointer_y_ + c.dy);
+        pc::post_mouse_point(pointer_x_, pointer_y_);
         break;
       case Command::mouse_button:
-        pc::post_mouse_button(c.button, c.down);
+        if (!options_.direct_pointer) {
+          pc::post_mouse_button(c.button, c.down);
+          break;
+        }
+        pc::post_mouse_point(pointer_x_, pointer_y_, pc::mouse_button_bit(c.button, c.down));
+        break;
+      case Command::mouse_point:
+        pointer_x_ = c.dx;
+        pointer_y_ = c.dy;
+        pc::post_mouse_point(c.dx, c.dy, c.buttons);
         break;
       case Command::snap:
         snap(c);

@@ -13,6 +13,9 @@ namespace host {
 struct HeadlessOptions {
   uint64_t max_ticks = 1000000;  // a run whose virtual time passes this ends with status 4
   uint32_t clock = 0;            // ticks since midnight at boot
+  // `mouse` and the buttons move and press the pointer on the screen (direct pointing)
+  // instead of giving mickeys and plain button events.
+  bool direct_pointer = false;
 };
 
 // Virtual time moves only when the program halts or delays: a halt jumps to the next tick.
@@ -43,8 +46,9 @@ class HeadlessHost : public pc::Host {
   HeadlessOptions options_;
   size_t next_ = 0;
   bool waiting_ = false;
-  uint64_t wait_end_ = 0;  // tick
-  uint64_t time_ = 0;      // virtual time in units of 1/1000 timer input clock
+  uint64_t wait_end_ = 0;                  // tick
+  uint64_t time_ = 0;                      // virtual time in units of 1/1000 timer input clock
+  int16_t pointer_x_ = 0, pointer_y_ = 0;  // direct pointing: where the pointer is
 };
 
 }  // namespace host

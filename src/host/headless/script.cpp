@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/pckeys.h"
 #include "host/recording.h"
 #include "host/untrusted.h"
 #include "pc/pc.h"
@@ -49,18 +50,11 @@ constexpr Named named_keys[] = {
 
 // A character of the US layout: the key of the keyboard BIOS that gives it.
 bool char_key(char c, Key* key) {
-  if (c == ' ') {
-    *key = {0x39, false, false};
-    return true;
-  }
-  for (uint8_t code = 0x02; c && code <= 0x35; ++code) {
-    bool shift = pc::us_layout_char(code, true) == c;
-    if (shift || pc::us_layout_char(code, false) == c) {
-      *key = {code, false, shift};
-      return true;
-    }
-  }
-  return false;
+  PcKey code;
+  bool shift;
+  if (!typing_key(char32_t(uint8_t(c)), &code, &shift)) return false;
+  *key = {uint8_t(code), false, shift};
+  return true;
 }
 
 bool find_key(const std::string& name, Key* key) {
@@ -109,7 +103,7 @@ class Parser {
   }
   void button(int b, bool down) {
     Command c(Command::mouse_button, line_);
-    c.button = b;
+    c.button = int8_t(b);
     c.down = down;
     script_.commands.push_back(c);
     if (down)
@@ -210,6 +204,20 @@ bool Parser::line(int number_, const std::string& raw) {
     c.dx = int16_t(dx);
     c.dy = int16_t(dy);
     script_.commands.push_back(c);
+  } else if (verb == "point" || verb == "tap") {
+    int64_t x, y;
+    if (args.size() != 2 || !number(args[0], INT16_MIN, INT16_MAX, &x) ||
+        !number(args[1], INT16_MIN, INT16_MAX, &y))
+      return fail(verb + ": expected X Y in pixels");
+    Command c(Command::mouse_point, line_);
+    c.dx = int16_t(x);
+    c.dy = int16_t(y);
+    if (verb == "tap") {
+      c.buttons = uint8_t(pc::mouse_button_bit(0, true));
+      script_.commands.push_back(c);
+      c.buttons = uint8_t(pc::mouse_button_bit(0, false));
+    }
+    script_.commands.push_back(c);
   } else if (verb == "snap") {
     if (args.size() != 1) return fail("snap: expected one file name");
     std::string why = snapshot_name_refused(args[0]);
@@ -235,6 +243,11 @@ bool parse_script(const std::string& text, Script* script, std::string* error,
   int number = 0;
   for (std::string line; std::getline(in, line);) {
     if (!parser.line(++number, line)) return false;
+    if (parsed.commands.size() > script_max_commands) {
+      *error = "line " + std::to_string(number) + ": more than " +
+               std::to_string(script_max_commands) + " commands";
+      return false;
+    }
   }
   *script = std::move(parsed);
   return true;
@@ -342,6 +355,19 @@ bool Printer::print(std::string* text) {
         out << (c.down ? "press " : "release ") << (c.button ? "right" : "left") << "\n";
         pressed_[c.button] = c.down;
         i++;
+        continue;
+      case Command::mouse_point:
+        if (c.buttons == 0) {
+          out << "point " << c.dx << " " << c.dy << "\n";
+          i++;
+          continue;
+        }
+        if (c.buttons != pc::mouse_button_bit(0, true) || i + 1 >= c_.size() ||
+            c_[i + 1].kind != Command::mouse_point || c_[i + 1].dx != c.dx ||
+            c_[i + 1].dy != c.dy || c_[i + 1].buttons != pc::mouse_button_bit(0, false))
+          return false;
+        out << "tap " << c.dx << " " << c.dy << "\n";
+        i += 2;
         continue;
       case Command::snap:
         if (c.file.empty() || c.file.find_first_of(" \t\n\v\f\r#") != std::string::npos)

@@ -7,6 +7,8 @@
 //   mouse DX DY          motion in mickeys, right and down positive
 //   click left|right     press and release a mouse button
 //   press left|right     release left|right: one half of a click
+//   point X Y            direct pointing: the pointer moves to pixel (X, Y) of the mode
+//   tap X Y              direct pointing: press and release the left button at (X, Y)
 //   snap FILE            the screen as shown now, as an RGB PNG: a new file of the current
 //                        directory, a plain name ending in .png (host/untrusted.h)
 //
@@ -25,24 +27,30 @@
 namespace host {
 
 struct Command {
-  enum Kind { wait, scan_code, mouse_motion, mouse_button, snap };
+  enum Kind : uint8_t { wait, scan_code, mouse_motion, mouse_button, mouse_point, snap };
   Command(Kind k, int at) : kind(k), line(at) {}
   Kind kind;
+  uint8_t code = 0;        // scan_code
+  int8_t button = 0;       // mouse_button: 0 left, 1 right
+  bool down = false;       // mouse_button
   int line;                // in the script text, from 1
   uint32_t ticks = 0;      // wait
-  uint8_t code = 0;        // scan_code
-  int16_t dx = 0, dy = 0;  // mouse_motion
-  int button = 0;          // mouse_button: 0 left, 1 right
-  bool down = false;       // mouse_button
+  int16_t dx = 0, dy = 0;  // mouse_motion; mouse_point: the place
+  uint8_t buttons = 0;     // mouse_point: the button events there (pc::post_mouse_point)
   std::string file;        // snap
 };
+
+// The most commands a script makes (a key is two to six): many hours of play, and memory
+// that stays a few tens of MB.
+constexpr size_t script_max_commands = size_t(1) << 20;
 
 struct Script {
   std::vector<Command> commands;
 };
 
-// Parses the whole text. On a bad command (or a snapshot past max_snapshots) returns false
-// with *error = "line N: ..." and leaves *script as it was.
+// Parses the whole text. On a bad command (or a snapshot past max_snapshots, or a command
+// past script_max_commands) returns false with *error = "line N: ..." and leaves *script
+// as it was.
 bool parse_script(const std::string& text, Script* script, std::string* error,
                   size_t max_snapshots = 256);
 

@@ -135,6 +135,8 @@ bool SdlHost::handle(const SDL_Event& e) {
     case SDL_KEYUP:
       return handle_key(e.key);
     case SDL_MOUSEMOTION:
+      // Pointing directly, only a pointer with no button down hovers.
+      if (options_.direct_pointer) return e.motion.state == 0 && point(e.motion.x, e.motion.y, 0);
       if (!captured_) return false;
       motion_x_ += e.motion.xrel;
       motion_y_ += e.motion.yrel;
@@ -179,6 +181,11 @@ bool SdlHost::handle_button(const SDL_MouseButtonEvent& b) {
   int button = b.button == SDL_BUTTON_LEFT ? 0 : b.button == SDL_BUTTON_RIGHT ? 1 : -1;
   if (button < 0) return false;
   bool down = b.type == SDL_MOUSEBUTTONDOWN;
+  if (options_.direct_pointer) {
+    if (buttons_down_[button] == down) return false;
+    buttons_down_[button] = down;
+    return point(b.x, b.y, pc::mouse_button_bit(button, down));
+  }
   if (!captured_) {
     if (down && pc::screen().graphics) capture(true);  // this click only takes the pointer
     return false;
@@ -187,6 +194,23 @@ bool SdlHost::handle_button(const SDL_MouseButtonEvent& b) {
   flush_motion();
   buttons_down_[button] = down;
   pc::post_mouse_button(button, down);
+  return true;
+}
+
+bool SdlHost::point(int x, int y, uint16_t buttons) {
+  if (!pc::screen().graphics) return false;
+  // Window points to the surface's pixels, where the picture's place is counted.
+  int w, h;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w > 0 && h > 0) {
+    x = int(int64_t(x) * window_size_.w / w);
+    y = int(int64_t(y) * window_size_.h / h);
+  }
+  const Point p = picture_pixel(place_, mode_, x, y);
+  if (buttons == 0 && p == pointed_) return false;
+  pointed_ = p;
+  auto clamp = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
+  pc::post_mouse_point(clamp(p.x), clamp(p.y), buttons);
   return true;
 }
 

@@ -20,6 +20,9 @@ namespace sdlhost {
 struct Options {
   int scale = 0;  // first window size in display sizes; 0: as large as fits the desktop
   bool fullscreen = false;
+  // The pointer picks what it points at (never captured); else the mouse moves the game's
+  // selection by its motion, once a click has taken the pointer.
+  bool direct_pointer = false;
 };
 
 class SdlHost : public pc::Host {
@@ -57,6 +60,9 @@ class SdlHost : public pc::Host {
   bool handle_key(const SDL_KeyboardEvent& k);
   bool handle_button(const SDL_MouseButtonEvent& b);
   bool post(const ScanCodes& codes);
+  // Direct pointing at window point (x, y), with the button events of `buttons`; a move
+  // to the same picture pixel gives nothing.
+  bool point(int x, int y, uint16_t buttons);
   bool flush_motion();
   void capture(bool on);
   bool lose_focus();
@@ -105,6 +111,7 @@ class SdlHost : public pc::Host {
   bool captured_ = false;
   bool buttons_down_[2] = {};        // as the machine was told
   int motion_x_ = 0, motion_y_ = 0;  // pointer motion not yet posted
+  Point pointed_{-1, -1};            // the picture pixel direct pointing last gave
 };
 
 }  // namespace sdlhost

@@ -50,4 +50,14 @@ Rect letterbox(Size display, Size window) {
   return r;
 }
 
+Point picture_pixel(Rect place, Size mode, int x, int y) {
+  if (place.w <= 0 || place.h <= 0) return {-1, -1};
+  // Rounded down also left of and above the picture.
+  auto axis = [](int at, int from, int length, int pixels) {
+    const long long d = (long long)(at - from) * pixels;
+    return int(d >= 0 ? d / length : -((-d + length - 1) / length));
+  };
+  return {axis(x, place.x, place.w, mode.w), axis(y, place.y, place.h, mode.h)};
+}
+
 }  // namespace sdlhost

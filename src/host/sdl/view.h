@@ -33,6 +33,14 @@ Size first_window_size(Size mode, int scale, Size desktop);
 // The picture's place in a window: as large as fits, at its shape, centred.
 Rect letterbox(Size display, Size window);
 
+// The picture pixel under the window pixel (x, y), for a picture of mode's pixels shown at
+// place; beside the picture, a pixel beyond its edges.
+struct Point {
+  int x = 0, y = 0;
+  bool operator==(const Point&) const = default;
+};
+Point picture_pixel(Rect place, Size mode, int x, int y);
+
 using host::tick_due_us;
 using host::ticks_at;
 using host::ticks_of_day;

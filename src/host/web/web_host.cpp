@@ -73,10 +73,32 @@ EM_JS(void, page_watched, (int status, const char* text), {
 });
 EM_JS(void, page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 EM_JS(void, page_capture_pointer, (int on), { Module.page.capturePointer(on); });
+// The mouse moves the selection by its motion once a click has taken it (else the page's
+// pointer events point directly, as touches always do).
+EM_JS(int, page_mouse_captured, (), { return Module.page.mouseCaptured ? 1 : 0; });
+// The page's text field has the focus: its characters come through tavo_type.
+EM_JS(int, page_typing, (), { return Module.page.typing() ? 1 : 0; });
 
 // clang-format on
 
+WebHost* listening = nullptr;  // the host whose callbacks are on
+
 }  // namespace
+
+// The page's direct pointing: picture pixel (x, y) with the button events of buttons
+// (pc::post_mouse_point), for a touch, and for a mouse unless the mouse is captured.
+extern "C" EMSCRIPTEN_KEEPALIVE void tavo_point(int x, int y, int buttons) {
+  if (!listening || !pc::screen().graphics) return;
+  auto clamp = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
+  pc::post_mouse_point(clamp(x), clamp(y), uint16_t(buttons & 0x1E));
+  page_wake();
+}
+
+// A character typed in the page's text field (or one of its Enter and Escape buttons), as
+// the keys a PC keyboard types it with.
+extern "C" EMSCRIPTEN_KEEPALIVE void tavo_type(int c) {
+  if (listening) listening->post(host::typed_codes(char32_t(c)));
+}
 
 WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
 
@@ -96,6 +118,7 @@ void WebHost::listen(bool on) {
                                             on ? on_lock_change : nullptr);
   emscripten_set_blur_callback(window, self, true, on ? on_blur : nullptr);
   attached_ = on;
+  listening = on ? this : nullptr;
 }
 
 void WebHost::detach() {
@@ -124,9 +147,10 @@ uint32_t WebHost::time_of_day() {
 EM_BOOL WebHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
   auto& host = *static_cast<WebHost*>(self);
   if (type == EMSCRIPTEN_EVENT_KEYUP) {
-    host.post(host.keyboard_.release(e->code));
+    host.post(host.keyboard_.release(e->code));  // nothing for a key it did not press
     return false;
   }
+  if (page_typing()) return false;  // the text field's characters come as they are typed
   bool enter = std::strcmp(e->code, "Enter") == 0 || std::strcmp(e->code, "NumpadEnter") == 0;
   if (enter && e->altKey) {
     if (!e->repeat) page_toggle_fullscreen();
@@ -139,6 +163,7 @@ EM_BOOL WebHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) 
 
 EM_BOOL WebHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
   auto& host = *static_cast<WebHost*>(self);
+  if (!page_mouse_captured()) return false;
   if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
     if (!host.captured_) return false;
     host.motion_x_ += int(e->movementX);

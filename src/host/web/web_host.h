@@ -30,6 +30,7 @@ class WebHost : public pc::Host {
   void delay(unsigned ms) override;
   int console_getch() override;  // from the page's keys
   void ended() override;         // the last picture stays; the page's events stop
+  void post(const ScanCodes& codes);
 
  private:
   // The page's events reach the machine from the first safe point until the end.
@@ -41,7 +42,6 @@ class WebHost : public pc::Host {
   static EM_BOOL on_blur(int type, const EmscriptenFocusEvent* e, void* self);
 
   double now_ms() const;
-  void post(const ScanCodes& codes);
   void flush_motion();
   void frame();
   void release(bool keys);

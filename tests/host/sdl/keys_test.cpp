@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/input.h"
+#include "input/internal.h"
 
 namespace {
 

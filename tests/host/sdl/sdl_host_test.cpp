@@ -344,6 +344,55 @@ TEST_F(SdlHostTest, TheCapturingClickIsNotPassedOn) {
   EXPECT_EQ(dy, -2);
 }
 
+std::vector<std::vector<int>> placed;  // the events of direct pointing: mask, x, y
+void record_placed(uint16_t mask) {
+  uint16_t buttons;
+  int16_t x, y;
+  pc::mouse_position(&buttons, &x, &y);
+  placed.push_back({mask, x, y});
+}
+
+// With direct pointing the window never takes the pointer: the picture pixel under it
+// goes to the driver at each move onto another pixel and with each button.
+TEST_F(SdlHostTest, PointingDirectlyPlacesTheCursorOnThePicturePixel) {
+  close();
+  open({0, false, true});
+  pc::mouse_swap_handler(0x1F | pc::mouse_placed, record_placed, nullptr, nullptr);
+  placed.clear();
+  draw_halves();
+  pc::safe_point();
+  const sdlhost::Rect place = host_->place();
+  ASSERT_GT(place.w, 0);
+  auto push_at = [&](int type, int px, int py, uint8_t button = 0) {
+    SDL_Event e{};
+    e.type = uint32_t(type);
+    const int x = place.x + (2 * px + 1) * place.w / 640,
+              y = place.y + (2 * py + 1) * place.h / 400;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.button = button;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+  };
+  push_at(SDL_MOUSEMOTION, 10, 20);
+  push_at(SDL_MOUSEMOTION, 10, 20);  // the same pixel again: nothing
+  push_at(SDL_MOUSEBUTTONDOWN, 160, 100, SDL_BUTTON_LEFT);
+  SDL_Event drag{};
+  drag.type = SDL_MOUSEMOTION;
+  drag.motion.state = SDL_BUTTON_LMASK;  // a move with a button down is no hover
+  SDL_PushEvent(&drag);
+  push_at(SDL_MOUSEBUTTONUP, 160, 100, SDL_BUTTON_LEFT);
+  push_at(SDL_MOUSEBUTTONDOWN, 319, 199, SDL_BUTTON_RIGHT);
+  deliver();
+  EXPECT_FALSE(host_->captured());
+  EXPECT_EQ(placed, (std::vector<std::vector<int>>{
+                        {0x80, 10, 20}, {0x82, 160, 100}, {0x84, 160, 100}, {0x88, 319, 199}}));
+}
+
 TEST_F(SdlHostTest, LosingFocusLetsGoOfPointerButtonsAndKeys) {
   draw_halves();
   pc::safe_point();

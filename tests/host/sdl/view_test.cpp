@@ -84,3 +84,27 @@ TEST(View, TicksFallDueAtTheTimersRate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(View, WindowPixelsPointAtPicturePixels) {
+  struct Case {
+    Rect place;
+    Size mode;
+    int x, y;
+    sdlhost::Point expect;
+  };
+  const Case cases[] = {
+      {{0, 0, 1280, 960}, {320, 200}, 0, 0, {0, 0}},
+      {{0, 0, 1280, 960}, {320, 200}, 1279, 959, {319, 199}},
+      {{0, 0, 1280, 960}, {320, 200}, 4, 5, {1, 1}},
+      {{160, 0, 960, 720}, {320, 200}, 160, 719, {0, 199}},
+      {{160, 0, 960, 720}, {320, 200}, 159, 0, {-1, 0}},        // in the bar left of it
+      {{160, 0, 960, 720}, {320, 200}, 1120, 360, {320, 100}},  // right of it
+      {{0, 0, 0, 0}, {320, 200}, 10, 10, {-1, -1}},             // nothing shown yet
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sdlhost::picture_pixel(c.place, c.mode, c.x, c.y), c.expect) << c.x << "," << c.y;
+}
+
+}  // namespace

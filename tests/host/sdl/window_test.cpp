@@ -378,6 +378,61 @@ TEST_F(WindowTest, ThePointerMovesTheMenuOnceTaken) {
   EXPECT_GT(share(120, 60, 100, 100, {121, 121, 121}), 0.95) << "still the menu";
 }
 
+// With --pointer=direct the pointer is never taken: a move over a menu button highlights
+// it, a click on a button acts at once, and a click on a piece selects and turns exactly
+// that piece: two clicks show it two ways, four bring it back.
+TEST_F(WindowTest, DirectPointingClicksOnWhatItPointsAt) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  ASSERT_NO_FATAL_FAILURE(start_program({tavo_.string(), "--pointer=direct"}));
+  key("space");
+  ASSERT_TRUE(eventually([&] { return screenshot() && menu_button_red(0) > 0.3; }));
+  const std::string w = std::to_string(window_);
+  // The window point of picture pixel (x, y).
+  auto at = [&](int x, int y) {
+    return std::to_string(place_.x + (2 * x + 1) * place_.w / (2 * picture_.w)) + " " +
+           std::to_string(place_.y + (2 * y + 1) * place_.h / (2 * picture_.h));
+  };
+  xdotool("mousemove --window " + w + " " + at(40, 115));  // BOARD's caption
+  EXPECT_TRUE(eventually([&] {
+    return screenshot() && menu_button_red(5) > 0.3 && menu_button_red(0) == 0;
+  })) << "BOARD highlighted";
+  EXPECT_FALSE(pointer_taken());
+  // Board 0011, then a click on PLAY starts the game at once.
+  for (const char* k : {"b", "0", "0", "1", "1", "Return"}) key(k);
+  xdotool("mousemove --window " + w + " " + at(12, 12) + " click 1");
+  // Block (3, 8) of the 14-pixel grid from (8, 9), far from the fire in the left column.
+  const int bx = 8 + 14 * 8, by = 9 + 14 * 3;
+  ASSERT_TRUE(eventually([&] {
+    return screenshot() && share(bx, by, 14, 14, {0, 121, 0}) > 0.2;
+  })) << "the board";
+  auto block_picture = [&] {
+    std::vector<unsigned long> p;
+    for (int y = 0; y < 14; ++y)
+      for (int x = 0; x < 14; ++x)
+        p.push_back(XGetPixel(image_, place_.x + (2 * (bx + x) + 1) * place_.w / (2 * picture_.w),
+                              place_.y + (2 * (by + y) + 1) * place_.h / (2 * picture_.h)));
+    return p;
+  };
+  std::vector<std::vector<unsigned long>> shown;
+  for (int click = 0; click < 4; ++click) {
+    xdotool("mousemove --window " + w + " " + at(bx + 4 + click, by + 6) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(screenshot());
+    shown.push_back(block_picture());
+  }
+  xdotool("mousemove --window " + w + " " + at(bx + 7, by + 7) + " click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(screenshot());
+  EXPECT_NE(shown[0], shown[1]) << "the second click turned the piece";
+  EXPECT_EQ(block_picture(), shown[0]) << "four turns bring it back";
+  EXPECT_FALSE(pointer_taken());
+  key("p");
+  key("m");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  key("q");
+  EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+}
+
 // Text cells of the text screen: 8 x 14 pixels of its 640 x 350.
 constexpr sdlhost::Size text_screen{640, 350};
 constexpr Rgb text_grey{0xAA, 0xAA, 0xAA};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/input.h"
+#include "input/internal.h"
 
 namespace {
 
@@ -135,6 +136,32 @@ TEST(WebKeys, TheBrowserKeepsItsShortcuts) {
   EXPECT_FALSE(keep_from_browser(key_at("F11"), false, false, false));
   EXPECT_FALSE(keep_from_browser(key_at("ControlLeft"), false, false, false));
   EXPECT_FALSE(keep_from_browser(key_at("F13"), false, false, false));
+}
+
+}  // namespace
+
+namespace {
+
+// What the page's text field sends for each character typed in it.
+TEST(WebKeys, TypedCharactersAreTheKeysAPcNeedsForThem) {
+  struct Case {
+    char32_t c;
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {'a', {0x1E, 0x9E}},
+      {'T', {0x2A, 0x14, 0x94, 0xAA}},  // a capital: Shift with the letter, once
+      {'7', {0x08, 0x88}},
+      {'/', {0x35, 0xB5}},
+      {'?', {0x2A, 0x35, 0xB5, 0xAA}},
+      {' ', {0x39, 0xB9}},
+      {8, {0x0E, 0x8E}},
+      {13, {0x1C, 0x9C}},
+      {27, {0x01, 0x81}},
+      {U'\u00e9', {}},  // no key of the layout types it
+      {'\t', {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bytes(host::typed_codes(c.c)), c.codes) << int(c.c);
 }
 
 }  // namespace
