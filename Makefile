@@ -6,8 +6,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test bench fuzz package wasm test-wasm web test-web play-web windows test-windows deps \
-	build clean format
+.PHONY: run test records bench fuzz package wasm test-wasm web test-web play-web windows \
+	test-windows deps build clean format
 
 deps:
 	@scripts/install-deps.sh
@@ -21,6 +21,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The records server alone: build/tavo-records (docs/records.md).
+records: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target tavo-records
 
 package: build
 	cmake --build $(BUILD) --target package

@@ -16,6 +16,7 @@ may_include() {  # the layers the files of layer $1 may include besides their ow
     shell) echo "pc, gfx, gui, input, game" ;;
     host) echo "pc" ;;
     app) echo "pc, gfx, gui, input, game, shell, host" ;;
+    records) echo "pc, gfx, gui, input, game, shell, host, app" ;;
     *) return 1 ;;
   esac
 }

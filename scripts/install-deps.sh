@@ -5,6 +5,8 @@
 #   scripts/install-deps.sh web    that, and the web page's browser tests: chromium, and
 #                                  playwright-core from npm
 #   scripts/install-deps.sh fuzz   that, and clang with libFuzzer for the fuzz targets
+#   scripts/install-deps.sh records  that, and a PostgreSQL server for the records server's
+#                                  tests (scripts/test-postgres.sh)
 #   scripts/install-deps.sh windows  that, and the Windows build: mingw-w64, Wine and zip,
 #                                  then SDL2, libpng and googletest built for Windows
 #                                  from Debian's sources (scripts/build-windows-deps.sh)
@@ -17,11 +19,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool
   appstream desktop-file-utils lintian dpkg-dev fakeroot
+  libcpp-httplib-dev libsqlite3-dev libpqxx-dev nlohmann-json3-dev
 )
 web=false
 [ "${1:-}" = web ] && web=true
 case "${1:-}" in wasm | web) packages+=(emscripten nodejs) ;; esac
 [ "${1:-}" = fuzz ] && packages+=(clang-14 libclang-rt-14-dev)
+[ "${1:-}" = records ] && packages+=(postgresql)
 windows=false
 if [ "${1:-}" = windows ]; then
   windows=true

@@ -17,7 +17,11 @@ wineserver -p >/dev/null 2>&1 || true  # fails when one is up already
 wine cmd /c exit >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
-(cd build-windows && ctest --output-on-failure -j "$jobs")
+# Wine's loader now and then fails an assertion as a process ends ("Inconsistency detected
+# by ld.so: dl-fini.c"), after the test has passed: a test gets a second run, and fails
+# only when it fails both.
+retry=(--repeat until-pass:2)
+(cd build-windows && ctest --output-on-failure -j "$jobs" "${retry[@]}")
 
 # Commands as CMake lists: a program of build-windows/ under Wine.
 wine="env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all"
@@ -28,7 +32,7 @@ cmake -S . -B build-wine -DCMAKE_BUILD_TYPE=Release -DTAVO_E2E_PROGRAM="$program
   -DTAVO_E2E_HOLDER="$holder" -DTAVO_E2E_REFERENCE=ON ${CMAKE_FLAGS:-} >/dev/null
 cmake --build build-wine -j "$jobs" --target tavo e2e_png_probe e2e_score_file e2e_hold \
   host_sdl_tests
-(cd build-wine && ctest --output-on-failure -j "$jobs" -R '^e2e_')
+(cd build-wine && ctest --output-on-failure -j "$jobs" -R '^e2e_' "${retry[@]}")
 
 # The window on a virtual X server: the title shows and keys reach the menu. Wine takes
 # its display when its server starts, so a new server starts with the test's program.

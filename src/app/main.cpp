@@ -1,5 +1,6 @@
 // The tavo program: takes the host options, picks a host and runs the game on it.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "host/paths.h"
 #include "host/replay.h"
 #include "host/verify.h"
+#ifdef TAVO_HAVE_SUBMIT
+#include "host/kept.h"
+#include "host/submit/submit.h"
+#endif
 #ifdef TAVO_HAVE_SDL
 #include "host/sdl/sdl_host.h"
 #endif
@@ -58,6 +63,16 @@ int main(int argc, char** argv) {
       return host::exit_cannot_start;
     }
   }
+#ifdef TAVO_HAVE_SUBMIT
+  // A records server takes each new entry's recording as the game goes on.
+  std::unique_ptr<host::RecordsSender> sender;
+  if (!options.records_server.empty()) {
+    static host::RecordsSender* active;
+    sender = std::make_unique<host::RecordsSender>(options.records_server);
+    active = sender.get();
+    host::entry_recording_hook = [](const std::string& recording) { active->send(recording); };
+  }
+#endif
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
   if (!options.verify.empty()) return host::verify_file(options, game_entry);

@@ -69,6 +69,9 @@ bool keep_recording(const EntryNote& note, const std::string& recording) {
 
 void keep_in_files(const EntryNote& note, const std::string& recording) {
   keep_recording(note, recording);
+  if (entry_recording_hook) entry_recording_hook(recording);
 }
+
+void (*entry_recording_hook)(const std::string& recording) = nullptr;
 
 }  // namespace host

@@ -24,4 +24,7 @@ bool keep_recording(const EntryNote& note, const std::string& recording);
 // keep_recording as an EntryKeeper.
 void keep_in_files(const EntryNote& note, const std::string& recording);
 
+// Where each entry's recording goes besides, when set: a records server (--records-server).
+extern void (*entry_recording_hook)(const std::string& recording);
+
 }  // namespace host

@@ -29,6 +29,33 @@ bool number_into(const char* s, unsigned long long max, T* out) {
 }
 
 // "3.30" gives 3 and 30; one digit after the point counts as tens: "3.3" is 3.30.
+// "http://HOST[:PORT][/PATH]" or "https://...": a records server's address. HOST is a name,
+// an IPv4 address or an IPv6 one in brackets; the path has no spaces, query or fragment.
+bool records_server_url(const std::string& url) {
+  size_t at = url.rfind("http://", 0) == 0 ? 7 : url.rfind("https://", 0) == 0 ? 8 : 0;
+  if (at == 0) return false;
+  size_t end = url.find('/', at);
+  std::string authority = url.substr(at, end == std::string::npos ? end : end - at);
+  std::string path = end == std::string::npos ? "" : url.substr(end);
+  std::string host = authority, port;
+  size_t colon = authority.rfind(':');
+  if (colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos)
+      return false;
+  }
+  bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
+  const char* allowed = bracketed ? "0123456789abcdefABCDEF:." : nullptr;
+  std::string inside = bracketed ? host.substr(1, host.size() - 2) : host;
+  for (char c : inside) {
+    bool ok = allowed ? std::strchr(allowed, c) != nullptr
+                      : std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+    if (!ok) return false;
+  }
+  return !inside.empty() && path.find_first_of(" \t\r\n?#") == std::string::npos;
+}
+
 bool dos_version(const char* s, uint8_t* major, uint8_t* minor) {
   const char* dot = std::strchr(s, '.');
   if (!dot) return false;
@@ -176,6 +203,15 @@ const Option options[] = {
        o->config.kbd_intercept = false;
        return true;
      }},
+    {"--records-server", "URL", "send each new high score's recording to the server at URL",
+     [](const char* v, Options* o) {
+       o->records_server = v;
+       return records_server_url(o->records_server);
+     },
+     false,
+     "Send the recording of each new high score to the records server at URL (http:// or "
+     "https://), which keeps a shared table of the scores it could replay.\nA server that is "
+     "down or refuses changes nothing in the game."},
     {"--fail-alloc", "N", "the N-th memory allocation fails (for tests)",
      [](const char* v, Options* o) { return number_into(v, 1u << 30, &o->config.fail_alloc); }},
 };

@@ -21,6 +21,7 @@ struct Options {
   std::string console;                  // --console: "stdin" or "keyboard"; empty: the host's own
   std::optional<std::string> data_dir;  // --data-dir[=DIR]: empty for the default
   std::string record, replay, verify;   // --record=FILE, --replay=FILE, --verify=FILE
+  std::string records_server;           // --records-server=URL: where new entries go; empty: none
   int replay_speed = 1;                 // --replay-speed=N: times the recorded pace; 0 at once
   ReplayBounds replay_bounds;           // --replay-max-ticks=N
   HeadlessOptions headless_options;

@@ -486,8 +486,9 @@ bool Reader::header() {
 
 // Adds what the record asks the replay to go through; false past the bounds.
 bool Reader::count(const Record& r) {
-  const uint64_t max_ticks = bounds_.ticks,
-                 max_points = bounds_.ticks * bounds_.safe_points_per_tick;
+  // The safe points' bound saturates: --replay-max-ticks may take any 64-bit count.
+  const uint64_t max_ticks = bounds_.ticks, per_tick = bounds_.safe_points_per_tick,
+                 max_points = max_ticks > UINT64_MAX / per_tick ? UINT64_MAX : max_ticks * per_tick;
   uint64_t points = 0, ticks = 0;
   switch (r.kind) {
     case Record::idle:

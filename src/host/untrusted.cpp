@@ -1,5 +1,6 @@
 #include "host/untrusted.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -66,16 +67,45 @@ bool take_snapshot(const std::string& name, std::string* error) {
   return false;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence of one character at s[i] (not overlong, no surrogate),
+// or 0 when the bytes there are not one.
+size_t utf8_length(const std::string& s, size_t i) {
+  auto at = [&](size_t k) { return i + k < s.size() ? (unsigned char)s[i + k] : 0u; };
+  unsigned c = at(0);
+  size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+             : c >= 0xE0 && c <= 0xEF ? 3
+             : c >= 0xF0 && c <= 0xF4 ? 4
+                                      : 0;
+  if (n == 0) return 0;
+  unsigned low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+  unsigned high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+  if (at(1) < low || at(1) > high) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (at(k) < 0x80 || at(k) > 0xBF) return 0;
+  return n;
+}
+
+}  // namespace
+
 std::string terminal_text(const std::string& s) {
   std::string out;
-  for (unsigned char c : s) {
-    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = (unsigned char)s[i];
+    size_t n = c < 0x80 ? 1 : utf8_length(s, i);
+    // A terminal takes U+0080 to U+009F (CSI, OSC...) for controls too, in UTF-8 or as a
+    // lone byte: those and bytes that are no character are shown, not sent.
+    bool control = n == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F ||
+                   (c == 0xC2 && (unsigned char)s[i + 1] <= 0x9F);
+    n = std::max<size_t>(n, 1);
+    for (size_t k = 0; control && k < n; ++k) {
       char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      std::snprintf(buf, sizeof buf, "\\x%02x", (unsigned char)s[i + k]);
       out += buf;
-    } else {
-      out += char(c);
     }
+    if (!control) out.append(s, i, n);
+    i += n;
   }
   return out;
 }

@@ -35,8 +35,9 @@ std::string snapshot_name_refused(const std::string& name);
 // a link); false with a message in *error. The name must be one that is not refused.
 bool take_snapshot(const std::string& name, std::string* error);
 
-// s for the terminal: control bytes (but tab, newline and return) shown as \xHH, so that text from
-// a file cannot move the cursor, retitle the window or write to the clipboard.
+// s for the terminal: control characters (but tab, newline and return), C1 ones in UTF-8
+// too, and bytes that are not UTF-8 shown as \xHH, so that text from a file cannot move the
+// cursor, retitle the window or write to the clipboard.
 std::string terminal_text(const std::string& s);
 
 }  // namespace host

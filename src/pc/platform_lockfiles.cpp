@@ -17,7 +17,7 @@
 // A new file (create_new, create) is written as NAME.new under the lock, synced, and linked
 // (create: renamed) to its name at its close, then the folder is synced: the name never
 // shows a part of a file. What a holder killed on the way leaves (NAME.new, the temporary
-// lock files of gone processes) is removed by the next holder.
+// lock files and lock breakers of gone processes) is removed by the next holder.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,7 +83,7 @@ bool read_text(const std::string& path, std::string* text, time_t* mtime) {
   if (fd < 0) return false;
   struct stat sb;
   bool ok = fstat(fd, &sb) == 0;
-  *mtime = sb.st_mtime;
+  *mtime = ok ? sb.st_mtime : 0;
   text->clear();
   char buf[64];
   ssize_t n;
@@ -133,8 +133,9 @@ bool stale(const std::string& path, const std::string& text, time_t mtime) {
   size_t digits = text.find_first_not_of("0123456789");
   bool plain = digits != 0 && digits != std::string::npos && text.substr(digits) == "\n";
   bool flocked = digits != 0 && digits != std::string::npos && text.substr(digits) == " flock\n";
-  if ((plain || flocked) && digits < 10)
-    return holder_gone(path, std::strtol(text.c_str(), nullptr, 10), flocked);
+  // Process 0 is none (kill() takes it for the caller's whole group).
+  long pid = (plain || flocked) && digits < 10 ? std::strtol(text.c_str(), nullptr, 10) : 0;
+  if (pid > 0) return holder_gone(path, pid, flocked);
   return std::time(nullptr) - mtime >= damaged_stale_seconds;
 }
 
@@ -167,11 +168,13 @@ bool broken(const std::string& lock) {
   return true;
 }
 
-// What holders killed on the way left beside name: its new file, and the temporary lock
-// files of gone processes. Only the holder of name's lock calls this.
+// What holders killed on the way left beside name: its new file, the lock breaker of a
+// gone process, and the temporary lock files of gone processes. Only the holder of name's
+// lock calls this.
 void sweep(const std::string& name) {
   std::string base = base_of(name), folder = folder_of(name);
   ::unlink((name + ".new").c_str());
+  remove_stale(name + ".lck.brk");
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   const std::string locks = base + ".lck.", ending = ".new";

@@ -77,8 +77,8 @@ bool wide(const char* name, std::wstring* out) {
 // way left (NAME.new, and the lock files other builds of the program leave) goes when the
 // next holder takes the lock.
 struct File {
-  HANDLE handle = nullptr;  // null: a free number
-  HANDLE lock = nullptr;
+  HANDLE handle = nullptr;     // null: a free number
+  HANDLE lock = nullptr;       // null: a read where no lock file can be made
   std::wstring name;           // the file's own name
   bool is_new = false;         // written as NAME.new, which takes the name at the close
   bool replaces = false;       // create: the new file may replace one of that name
@@ -105,16 +105,22 @@ int number_for(const File& f) {
   return int(files.size() - 1);
 }
 
-// A test hook: the process ends at once, as a kill ends it, at the step that the
-// environment variable TAVO_STOP_AT names.
+// Test hooks: the process ends at once, as a kill ends it, at the step that the
+// environment variable TAVO_STOP_AT names; it waits at the first step that TAVO_PAUSE_AT
+// names, while the file STEP.paused that it makes in the current folder is there (a
+// Windows program cannot stop itself as a signal stops the others).
 void stop_point(const char* step) {
   static const char* at = std::getenv("TAVO_STOP_AT");
+  static const char* pause = std::getenv("TAVO_PAUSE_AT");
   if (at && std::strcmp(at, step) == 0) TerminateProcess(GetCurrentProcess(), 137);
-}
-
-bool held_error(DWORD e) {
-  // A lock file that its last holder is removing refuses with access denied.
-  return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED;
+  if (pause && std::strcmp(pause, step) == 0) {
+    pause = nullptr;  // once
+    std::string marker = std::string(step) + ".paused";
+    HANDLE h = CreateFileA(marker.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    while (GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES) Sleep(20);
+  }
 }
 
 // What killed holders left beside name: its new file, the lock breaker and the temporary
@@ -138,7 +144,13 @@ HANDLE lock_take(const std::wstring& name) {
       CreateFileW((name + L".lck").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (lock == INVALID_HANDLE_VALUE) {
-    if (held_error(GetLastError())) SetLastError(ERROR_SHARING_VIOLATION);
+    // A lock file that its last holder is removing refuses with access denied too; one
+    // that is not there at all was refused by the folder.
+    DWORD e = GetLastError();
+    bool there = GetFileAttributesW((name + L".lck").c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (e == ERROR_SHARING_VIOLATION || (e == ERROR_ACCESS_DENIED && there))
+      e = ERROR_SHARING_VIOLATION;
+    SetLastError(e);
     return nullptr;
   }
   // The holder's process id, as the lock files of the other builds name theirs.
@@ -172,7 +184,7 @@ bool finish(File& f) {
     DeleteFileW(tmp.c_str());
     SetLastError(e);
   }
-  CloseHandle(f.lock);  // the lock file goes with it
+  if (f.lock) CloseHandle(f.lock);  // the lock file goes with it
   return ok;
 }
 
@@ -185,11 +197,22 @@ int open(const char* name, Open how) {
     return -1;
   }
   f.lock = lock_take(f.name);
-  if (!f.lock) return noted(-1, true);
+  // Readers keep each other out for the moment of a read only (a font, a palette): one
+  // waits that long before it is refused.
+  for (int i = 0;
+       !f.lock && GetLastError() == ERROR_SHARING_VIOLATION && how == Open::read && i < 50; ++i) {
+    Sleep(2);
+    f.lock = lock_take(f.name);
+  }
+  // A folder where no lock file can be made: no holder writes there either, so a reader
+  // needs none (fonts and palettes may come from a folder of the system).
+  DWORD refused = f.lock ? 0 : GetLastError();
+  bool unwritable = refused == ERROR_ACCESS_DENIED || refused == ERROR_WRITE_PROTECT;
+  if (!f.lock && !(how == Open::read && unwritable)) return noted(-1, true);
   f.is_new = how == Open::create_new || how == Open::create;
   f.replaces = how == Open::create;
   if (how == Open::create_new && GetFileAttributesW(f.name.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    CloseHandle(f.lock);
+    if (f.lock) CloseHandle(f.lock);
     error = Error::exists;
     return -1;
   }
@@ -244,6 +267,7 @@ bool close(int file) {
   // What was written is on the disk before the hold ends (or the name is taken).
   bool ok = !f.written || FlushFileBuffers(f.handle);
   ok = CloseHandle(f.handle) && ok;
+  f.short_written = f.short_written || !ok;  // a new file not on the disk takes no name
   ok = finish(f) && ok;
   return noted(ok, !ok);
 }

@@ -40,6 +40,10 @@ for step in $steps; do
     rm -rf "$step-$start" && mkdir "$step-$start" && cd "$step-$start" || exit 1
     [ $start = new ] || "$tool" make TAVO1316.SCO 208 0.0:KEEP:5:6:7:8 || exit 1
     TAVO_STOP_AT=$step game BEFORE
+    # An update writes the file in place: it passes no step of a new file.
+    if [ $? -eq 0 ] && ! [[ $start = update && $step = new-* ]]; then
+      failures+="$step ($start): the copy was not stopped there"$'\n'
+    fi
     check "killed at $step ($start)" "$([ $start = new ] || echo KEEP)"
     cd ..
   done
@@ -55,6 +59,7 @@ leftovers=(
   "TAVO1316.SCO.lck|$dead flock\n|0"
   "TAVO1316.SCO.lck||10"
   "TAVO1316.SCO.lck|garbage|10"
+  "TAVO1316.SCO.lck|0\n|10"
   "TAVO1316.SCO.lck|$dead\n|0;TAVO1316.SCO.lck.brk|$dead\n|0"
   "TAVO1316.SCO.lck|$dead\n|0;TAVO1316.SCO.lck.brk||10"
   "TAVO1316.SCO.new|half a table|0;TAVO1316.SCO.lck.$dead.new|$dead\n|0"
@@ -73,6 +78,18 @@ for case in "${leftovers[@]}"; do
   check "left: $case" KEEP
   cd ..
 done
+
+# Killed while it removes a dead holder's lock file, under its own .brk.
+rm -rf broken && mkdir broken && cd broken || exit 1
+"$tool" make TAVO1316.SCO 208 0.0:KEEP:5:6:7:8 || exit 1
+printf "$dead\n" > TAVO1316.SCO.lck
+TAVO_STOP_AT=lock-broken game BEFORE
+# Windows takes a left lock file over as it is (its own go with their handles): it breaks none.
+if [ $? -eq 0 ] && [[ "${tavo[*]}" != *.exe* ]]; then
+  failures+="lock-broken: the copy was not stopped there"$'\n'
+fi
+check "killed at lock-broken" KEEP
+cd ..
 
 if [ -n "$failures" ]; then
   printf '%s' "$failures"

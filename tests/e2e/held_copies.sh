@@ -30,8 +30,10 @@ round() {  # round NAME FIRST_COMMAND... -- SECOND_COMMAND...
   TAVO_PAUSE_AT=lock-taken "${first[@]}" --headless --script=../FIRST.tavo > first.txt 2>&1 &
   local pid=$!
   local state="" n=0
+  # Stopped (state T), or for a Windows program waiting while lock-taken.paused is there.
   while [ "$state" != T ] && [ $n -lt 600 ]; do
     state=$(sed 's/.*) //' "/proc/$pid/stat" 2> /dev/null | cut -c1)
+    [ -e lock-taken.paused ] && state=T
     [ "$state" = T ] || sleep 0.05
     n=$((n + 1))
   done
@@ -39,6 +41,7 @@ round() {  # round NAME FIRST_COMMAND... -- SECOND_COMMAND...
   "${second[@]}" --headless --script=../SECOND.tavo > second.txt 2>&1
   local rc=$?
   kill -CONT "$pid"
+  rm -f lock-taken.paused
   wait "$pid"
   local first_rc=$?
   [ $rc -eq 1 ] && grep -q "Could not open high score file" second.txt ||

@@ -420,6 +420,8 @@ TEST_F(Replay, ACraftedRecordingIsRefusedOrBounded) {
   host::ReplayBounds more;
   more.ticks = uint64_t(1) << 40;
   EXPECT_TRUE(host::read_recording(before_end("r 40 0 4294967295\n"), &error, more)) << error;
+  more.ticks = uint64_t(1) << 63;  // its safe points' bound past 64 bits
+  EXPECT_TRUE(host::read_recording(before_end("r 40 0 4294967295\n"), &error, more)) << error;
 
   // Snapshot names that would leave the directory, be read otherwise on another host, or
   // hit a file the program uses.

@@ -276,12 +276,41 @@ TEST(Options, ConsoleInputIsTheHostsOwnUnlessChosen) {
   }
 }
 
+TEST(Options, RecordsServerIsAnHttpAddress) {
+  for (const char* url :
+       {"http://127.0.0.1:8066", "https://records.example.org/tavo/", "http://[::1]:80"}) {
+    host::Options o;
+    std::string error;
+    ASSERT_TRUE(parse({std::string("--records-server=") + url}, &o, &error)) << error;
+    EXPECT_EQ(o.records_server, url);
+  }
+}
+
 TEST(Options, UnknownAndBadOptionsAreRefused) {
-  for (const char* bad :
-       {"--fullscreen-ish", "--card=ega", "--clock=1573040", "--clock=-1", "--dos-version=5",
-        "--dos-version=3.300", "--max-ticks=", "--headless=1", "--script=", "--", "--scale=0",
-        "--scale=x", "--scale=65", "--scale", "--fullscreen=1", "--help=1", "--console=tty",
-        "--console", "--data-dir="}) {
+  for (const char* bad : {"--fullscreen-ish",
+                          "--card=ega",
+                          "--clock=1573040",
+                          "--clock=-1",
+                          "--dos-version=5",
+                          "--dos-version=3.300",
+                          "--max-ticks=",
+                          "--headless=1",
+                          "--script=",
+                          "--",
+                          "--scale=0",
+                          "--scale=x",
+                          "--scale=65",
+                          "--scale",
+                          "--fullscreen=1",
+                          "--help=1",
+                          "--console=tty",
+                          "--console",
+                          "--data-dir=",
+                          "--records-server=",
+                          "--records-server=ftp://x",
+                          "--records-server=http://",
+                          "--records-server=http://a b",
+                          "--records-server=http://x?y"}) {
     host::Options o;
     std::string error;
     EXPECT_FALSE(parse({bad}, &o, &error)) << bad;

@@ -322,7 +322,8 @@ describe('the page', () => {
           };
         }, n);
         await menu(page);
-        await keys(page, 'r');
+        // With n 1 the page may close under the key already (the table's file is stored).
+        await keys(page, 'r').catch(() => {});
         if (n === 2) {
           await waitPixel(page, 20, 100, '000000');
           await keys(page, 'Enter');

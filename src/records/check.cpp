@@ -1,0 +1,56 @@
+// tavo-records-check: checks one recording for the records server, which starts it afresh
+// for each submission under its bounds. A program of its own, without the server's
+// libraries, so that it starts in a few milliseconds.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/game.h"
+#include "host/verify.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The recording on standard input, the answer on standard output (JSON: the entries, or
+// the error); status 1 when it needs more memory than it is given.
+int check_recording(size_t max_bytes) {
+  try {
+    std::string recording;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0 && recording.size() <= max_bytes)
+      recording.append(buffer, n);
+    host::VerifyLimits caps;
+    caps.max_bytes = max_bytes;
+    host::Verification v = host::verify_recording(recording, caps, game_entry);
+    json answer;
+    if (v.verified()) {
+      answer["entries"] = json::array();
+      for (const host::EntryMade& e : v.entries)
+        answer["entries"].push_back(
+            {e.name, e.score, e.blocks, e.seconds, e.board, e.cols, e.rows, e.speed, e.level});
+    } else {
+      answer["error"] = v.error;
+    }
+    std::cout << answer.dump(-1, ' ', true, json::error_handler_t::replace) << std::flush;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    std::cout << "it needs more memory than a recording may\n" << std::flush;
+    return 1;
+  }
+}
+
+}  // namespace
+
+// tavo-records-check MAX_BYTES < RECORDING
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: tavo-records-check MAX_BYTES < RECORDING\n", stderr);
+    return 64;
+  }
+  return check_recording(std::strtoull(argv[1], nullptr, 10));
+}

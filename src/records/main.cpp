@@ -1,0 +1,120 @@
+// tavo-records: the records server. Takes recordings, keeps what verifies, serves the tables.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "records/server.h"
+#include "records/store.h"
+#include "records/verify.h"
+
+namespace {
+
+const char* const usage =
+    "usage: tavo-records [OPTION]...\n"
+    "The TAVO! records server: takes recordings, replays them, keeps the high-score\n"
+    "entries of those that verify and serves the tables (docs/records.md).\n"
+    "\n"
+    "  --db=FILE            the SQLite file (default records.db), made when missing\n"
+    "  --db=postgresql://...  a PostgreSQL database instead\n"
+    "  --port=N             the port (default 8066; 0: any free one)\n"
+    "  --listen=ADDRESS     the address to listen on (default 127.0.0.1, this machine only)\n"
+    "  --page=FILE          the game's web page (tavo.html), served so that the\n"
+    "                       leaderboard plays recordings\n"
+    "  --max-bytes=N        the largest recording taken (default 1048576)\n"
+    "  --check-seconds=N    the longest one check may take (default 10)\n"
+    "  --checks=N           recordings checked at once at most (default: the cores)\n"
+    "  --help               this text\n"
+    "Each recording is checked by tavo-records-check, beside this program.\n";
+
+bool number(const std::string& text, long min, long max, long* value) {
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < min || v > max) return false;
+  *value = v;
+  return true;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "tavo-records: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string db = "records.db", listen = "127.0.0.1", page_file;
+  long port = 8066;
+  records::ServerOptions options;
+  options.checks = int(std::max(1u, std::thread::hardware_concurrency()));
+  records::CheckLimits limits;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string name = arg.substr(0, arg.find('=')), value;
+    if (arg.find('=') != std::string::npos) value = arg.substr(arg.find('=') + 1);
+    long n = 0;
+    if (arg == "--help") {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (name == "--db" && !value.empty()) {
+      db = value;
+    } else if (name == "--listen" && !value.empty()) {
+      listen = value;
+    } else if (name == "--page" && !value.empty()) {
+      page_file = value;
+    } else if (name == "--port" && number(value, 0, 65535, &port)) {
+    } else if (name == "--max-bytes" && number(value, 1, long(64) << 20, &n)) {
+      options.max_bytes = limits.max_bytes = size_t(n);
+    } else if (name == "--check-seconds" && number(value, 1, 3600, &n)) {
+      limits.bounds.seconds = double(n);
+    } else if (name == "--checks" && number(value, 1, 1024, &n)) {
+      options.checks = int(n);
+    } else {
+      std::fprintf(stderr, "tavo-records: bad option %s\n%s", arg.c_str(), usage);
+      return 64;
+    }
+  }
+  if (!page_file.empty()) {
+    std::ifstream in(page_file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || text.str().empty()) return fail(page_file + ": cannot be read");
+    options.page = text.str();
+  }
+  std::string error;
+  auto store = records::open_store(db, &error);
+  if (!store) return fail(error);
+
+  // SIGINT and SIGTERM end the server between requests: one thread waits for them.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  httplib::Server server;
+  records::install_routes(
+      server, *store,
+      [limits](const std::string& recording) { return records::verify(recording, limits); },
+      options);
+  int bound = port == 0                                ? server.bind_to_any_port(listen)
+              : server.bind_to_port(listen, int(port)) ? int(port)
+                                                       : -1;
+  if (bound < 0) return fail("cannot listen on " + listen + " port " + std::to_string(port));
+  std::printf("tavo-records: listening on http://%s:%d/\n", listen.c_str(), bound);
+  std::fflush(stdout);
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&ending, &sig);
+    server.stop();
+  });
+  server.listen_after_bind();
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return 0;
+}

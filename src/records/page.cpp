@@ -1,0 +1,152 @@
+#include "records/page.h"
+
+namespace records {
+namespace {
+
+// Everything the page shows comes from the JSON of the interface and is put in as text
+// (textContent), never as markup.
+const char* const page = R"html(<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>TAVO! records</title>
+<style>
+body { background: #202020; color: #e0e0e0; font: 16px monospace; margin: 1em; }
+h1 { color: #ff6020; font-size: 1.4em; }
+table { border-collapse: collapse; margin-top: 1em; }
+th, td { padding: 0.2em 0.8em; text-align: right; }
+th { border-bottom: 1px solid #808080; }
+td.name { text-align: left; white-space: pre; }
+a { color: #ffb040; }
+#status { margin-top: 1em; color: #a0a0a0; }
+</style>
+</head>
+<body>
+<h1>TAVO! records</h1>
+<label>Table <select id="tables"></select></label>
+<label id="pace">Watch at <select id="speed">
+<option value="1">the recorded pace</option><option value="2">2 &times;</option>
+<option value="4">4 &times;</option><option value="8">8 &times;</option>
+<option value="0">as fast as it goes</option></select></label>
+<table id="entries">
+<thead><tr><th>RANK</th><th>NAME</th><th>SCORE</th><th>BLOCKS</th><th>TIME</th><th>BOARD</th>
+<th>CAME</th><th></th></tr></thead>
+<tbody></tbody>
+</table>
+<p id="status"></p>
+<script>
+"use strict";
+const withGame = WITH_GAME;
+const select = document.getElementById("tables");
+const body = document.querySelector("#entries tbody");
+const status = document.getElementById("status");
+document.getElementById("pace").hidden = !withGame;
+
+function tableName(t) {
+  return t.cols + "x" + t.rows + "/" + t.speed + "/" + t.level;
+}
+function cell(row, text, cls) {
+  const td = document.createElement("td");
+  td.textContent = text;
+  if (cls) td.className = cls;
+  row.appendChild(td);
+  return td;
+}
+function link(td, text, href, download) {
+  const a = document.createElement("a");
+  a.textContent = text;
+  a.href = href;
+  if (download) a.download = "";
+  td.appendChild(a);
+  td.appendChild(document.createTextNode(" "));
+  return a;
+}
+// The game's page plays a recording that it finds in this tab's session storage.
+async function watch(recording) {
+  const res = await fetch(recording);
+  if (!res.ok) {
+    status.textContent = "The recording cannot be read (" + res.status + ").";
+    return;
+  }
+  const text = new TextDecoder("latin1").decode(await res.arrayBuffer());
+  try {
+    const speed = Number(document.getElementById("speed").value);
+    sessionStorage.setItem("tavo-watch", JSON.stringify({ text, speed }));
+  } catch {
+    status.textContent = "That recording is too large for the page to watch.";
+    return;
+  }
+  location.href = "tavo.html";
+}
+async function showTable(name) {
+  body.replaceChildren();
+  status.textContent = "";
+  const res = await fetch("api/tables/" + name);
+  if (!res.ok) {
+    status.textContent = "The table cannot be read (" + res.status + ").";
+    return;
+  }
+  const entries = await res.json();
+  entries.forEach((e, i) => {
+    const row = document.createElement("tr");
+    row.dataset.id = String(e.id);
+    cell(row, String(i + 1));
+    cell(row, e.name, "name");
+    cell(row, String(e.score));
+    cell(row, String(e.blocks));
+    cell(row, Math.trunc(e.seconds / 60) + ":" + String(e.seconds % 60).padStart(2, "0"));
+    cell(row, String(e.board).padStart(4, "0"));
+    cell(row, e.came);
+    const links = cell(row, "");
+    const recording = "api/records/" + encodeURIComponent(e.id);
+    if (withGame) {
+      link(links, "watch", "tavo.html").addEventListener("click", (event) => {
+        event.preventDefault();
+        watch(recording);
+      });
+    }
+    link(links, "recording", recording, true);
+    body.appendChild(row);
+  });
+  if (entries.length === 0) status.textContent = "No entries yet.";
+}
+async function start() {
+  const res = await fetch("api/tables");
+  const tables = res.ok ? await res.json() : [];
+  for (const t of tables) {
+    const option = document.createElement("option");
+    option.value = tableName(t);
+    option.textContent = t.cols + " x " + t.rows + ", " + t.speed + ", " + t.level +
+                         " (" + t.entries + ")";
+    select.appendChild(option);
+  }
+  const wanted = decodeURIComponent(location.hash.slice(1));
+  if (tables.some((t) => tableName(t) === wanted)) select.value = wanted;
+  if (tables.length === 0) {
+    status.textContent = "No entries yet.";
+    return;
+  }
+  await showTable(select.value);
+  document.body.dataset.ready = "1";
+}
+select.addEventListener("change", () => {
+  location.hash = select.value;
+  showTable(select.value);
+});
+start().finally(() => { document.body.dataset.ready = "1"; });
+</script>
+</body>
+</html>
+)html";
+
+}  // namespace
+
+std::string leaderboard_page(bool with_game) {
+  std::string text = page;
+  const std::string mark = "WITH_GAME";
+  text.replace(text.find(mark), mark.size(), with_game ? "true" : "false");
+  return text;
+}
+
+}  // namespace records

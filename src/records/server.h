@@ -1,0 +1,39 @@
+// The records server's HTTP interface (docs/records.md): submissions, tables, recordings
+// and the leaderboard page.
+#pragma once
+
+#include <httplib.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "records/store.h"
+
+namespace records {
+
+// What a check of a recording found: the entries it made, or why it does not verify.
+struct Verdict {
+  bool ok = false;
+  std::string error;
+  std::vector<Entry> entries;
+};
+using Verifier = std::function<Verdict(const std::string& recording)>;
+
+struct ServerOptions {
+  size_t max_bytes = size_t(1) << 20;  // a larger submission is refused (413)
+  int table_limit = 100;               // entries listed per table at most
+  int checks = 4;                      // recordings checked at the same time at most
+  std::string page;                    // the web build's page (tavo.html), served if set
+};
+
+// Why an entry cannot be listed (empty: it can): a name that is not the game's own, a
+// speed or level the game has not.
+std::string entry_fault(const Entry& entry);
+
+// Installs every route of the interface on server.
+void install_routes(httplib::Server& server, Store& store, Verifier verify,
+                    const ServerOptions& options);
+
+}  // namespace records

@@ -1,0 +1,148 @@
+// Both stores through the one interface: SQLite always, PostgreSQL when TAVO_TEST_POSTGRES
+// names a database (.ci/run starts one).
+#include "records/store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "records/server.h"
+#include "records/support.h"
+
+namespace records {
+namespace {
+
+Entry entry(const std::string& name, int32_t score, int speed = 0, int level = 0) {
+  Entry e;
+  e.name = name;
+  e.score = score;
+  e.blocks = 12;
+  e.seconds = 34;
+  e.board = 42;
+  e.cols = 16;
+  e.rows = 13;
+  e.speed = speed;
+  e.level = level;
+  return e;
+}
+
+class StoreTest : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    store_ = test_store(GetParam());
+    if (!store_) GTEST_SKIP() << skip_reason(GetParam());
+  }
+  std::unique_ptr<Store> store_;
+};
+
+TEST_P(StoreTest, KeepsEachTableBestFirstAndEqualScoresInOrderOfComing) {
+  bool created = false;
+  store_->add("rec a", {entry("AAAAAAAAAA", 500)}, &created);
+  EXPECT_TRUE(created);
+  store_->add("rec b", {entry("BBBBBBBBBB", 900), entry("OTHER     ", 9999, 1)}, &created);
+  store_->add("rec c", {entry("CCCCCCCCCC", 500)}, &created);
+  store_->add("rec d", {entry("D big     ", 100, 0, 0)}, &created);
+
+  std::vector<Stored> slow = store_->table({16, 13, 0, 0}, 100);
+  std::vector<std::string> names;
+  for (const Stored& s : slow) names.push_back(s.entry.name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"BBBBBBBBBB", "AAAAAAAAAA", "CCCCCCCCCC", "D big     "}));
+  EXPECT_EQ(store_->table({16, 13, 0, 0}, 2).size(), 2u);
+  ASSERT_EQ(store_->table({16, 13, 1, 0}, 100).size(), 1u);
+  EXPECT_TRUE(store_->table({20, 13, 0, 0}, 100).empty());
+
+  const Stored& best = slow[0];
+  EXPECT_EQ(best.entry.blocks, 12);
+  EXPECT_EQ(best.entry.seconds, 34);
+  EXPECT_EQ(best.entry.board, 42);
+  EXPECT_EQ(best.came.size(), 20u) << best.came;
+  EXPECT_EQ(store_->recording(best.id), "rec b");
+  EXPECT_EQ(store_->recording(best.id + 1000), std::nullopt);
+
+  std::vector<Table> tables = store_->tables();
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0].speed, 0);
+  EXPECT_EQ(tables[0].entries, 4);
+  EXPECT_EQ(store_->check(), "");
+}
+
+TEST_P(StoreTest, StoresTheSameRecordingOnce) {
+  bool created = false;
+  std::vector<Stored> first = store_->add("same", {entry("ONCE      ", 77)}, &created);
+  ASSERT_TRUE(created);
+  std::vector<Stored> again = store_->add("same", {entry("ONCE      ", 77)}, &created);
+  EXPECT_FALSE(created);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].id, first[0].id);
+  EXPECT_EQ(store_->table({16, 13, 0, 0}, 100).size(), 1u);
+}
+
+TEST_P(StoreTest, KeepsRecordingsByteForByte) {
+  std::string bytes("a\0b\xff\n\r\x80 end", 12);
+  bool created = false;
+  auto stored = store_->add(bytes, {entry("BYTES     ", 1)}, &created);
+  EXPECT_EQ(store_->recording(stored[0].id), bytes);
+}
+
+TEST_P(StoreTest, StoresOnceWhenTheSameRecordingComesFromManyAtOnce) {
+  std::vector<std::thread> senders;
+  std::atomic<int> created_count{0};
+  for (int i = 0; i < 8; ++i)
+    senders.emplace_back([&, i] {
+      bool created = false;
+      store_->add("race", {entry("RACE      ", 5)}, &created);
+      if (created) ++created_count;
+      store_->add("own " + std::to_string(i), {entry("OWN       ", 6)}, &created);
+    });
+  for (std::thread& t : senders) t.join();
+  EXPECT_EQ(created_count, 1);
+  EXPECT_EQ(store_->table({16, 13, 0, 0}, 100).size(), 9u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, StoreTest, testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(SqliteStore, RefusesAFileThatIsNoDatabase) {
+  std::string file = temp_path("garbage.db");
+  FILE* f = std::fopen(file.c_str(), "wb");
+  std::fputs("this is not a database, only some text that fills a page or so.....", f);
+  std::fclose(f);
+  std::string error;
+  EXPECT_EQ(open_store(file, &error), nullptr);
+  EXPECT_NE(error.find("garbage.db"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace records
+
+namespace records {
+namespace {
+
+TEST(EntryFault, TakesOnlyWhatTheGameCanMake) {
+  const struct {
+    const char* name;
+    int speed, level, cols;
+    bool listed;
+  } cases[] = {
+      {"ALICE     ", 0, 0, 16, true},   {"z <>&\"' ~x", 2, 2, 16, false},  // '~' is past 'z'
+      {"z <>&\"' {x", 2, 2, 16, false}, {"z <>&\"' zx", 2, 2, 16, true},
+      {"SHORT", 0, 0, 16, false},       {"ALICE     ", 3, 0, 16, false},
+      {"ALICE     ", 0, -1, 16, false}, {"ALICE     ", 0, 0, 0, false},
+      {"TAB\there  ", 0, 0, 16, false},
+  };
+  for (const auto& c : cases) {
+    Entry e;
+    e.name = c.name;
+    e.speed = c.speed;
+    e.level = c.level;
+    e.cols = c.cols;
+    e.rows = 13;
+    EXPECT_EQ(entry_fault(e).empty(), c.listed) << c.name << " " << entry_fault(e);
+  }
+}
+
+}  // namespace
+}  // namespace records
