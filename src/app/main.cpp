@@ -8,9 +8,11 @@
 #include "host/data_dir.h"
 #include "host/exit.h"
 #include "host/headless/run.h"
+#include "host/mode_answer.h"
 #include "host/options.h"
 #include "host/paths.h"
 #include "host/replay.h"
+#include "host/settings.h"
 #include "host/verify.h"
 #ifdef TAVO_HAVE_SUBMIT
 #include "host/kept.h"
@@ -22,6 +24,59 @@
 #ifdef TAVO_HAVE_WEB
 #include "host/web/web_host.h"
 #endif
+
+namespace {
+
+#ifdef TAVO_HAVE_SDL
+// The window's settings file: read before the options, which win over it, and written
+// again after the run with what the player changed in the window.
+struct WindowSettings {
+  std::string file;
+  host::Settings settings;
+  bool writable = false;  // found whole, or missing
+
+  // *options from the file and then argv again; rest holds the game's arguments of argv.
+  // False (with *error) as parse_options.
+  bool read(int argc, char** argv, host::Options* options, std::vector<char*>* rest,
+            std::string* error) {
+    file = host::default_settings_file();
+    std::vector<std::string> problems;
+    writable = !file.empty() && host::load_settings(file, &settings, &problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "tavo: %s\n", p.c_str());
+    host::Options from_file;
+    host::apply_settings(settings, *rest, &from_file);
+    if (!host::parse_options(argc, argv, &from_file, rest, error)) return false;
+    *options = std::move(from_file);
+    return true;
+  }
+
+  void write(const sdlhost::SdlHost& window, const host::ModeAnswer& answer, bool answered) {
+    if (!writable) return;
+    sdlhost::Kept k = window.kept();
+    if (k.place.w > 0) {
+      settings.window_x = k.place.x;
+      settings.window_y = k.place.y;
+      settings.window_w = k.place.w;
+      settings.window_h = k.place.h;
+      settings.picture_w = k.picture.w;
+      settings.picture_h = k.picture.h;
+    }
+    if (k.fullscreen_toggled) settings.fullscreen = k.fullscreen;
+    if (k.view_changed) settings.view = k.view;
+    int w, h;
+    if ((!answered || answer.missed()) && answer.chosen(&w, &h)) {
+      bool plain = w == 320 && h == 200;  // the mode of a start without /V
+      settings.mode_w = plain ? 0 : w;
+      settings.mode_h = plain ? 0 : h;
+    }
+    std::string error;
+    if (!host::save_settings(file, settings, &error))
+      std::fprintf(stderr, "tavo: %s\n", error.c_str());
+  }
+};
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The arguments in UTF-8, as every file name in the program is.
@@ -53,6 +108,14 @@ int main(int argc, char** argv) {
     std::puts("tavo (TAVO!) " TAVO_VERSION);
     return 0;
   }
+#ifdef TAVO_HAVE_SDL
+  WindowSettings settings;
+  bool with_settings = !options.headless && options.replay.empty() && !options.no_settings;
+  if (with_settings && !settings.read(argc, argv, &options, &rest, &error)) {
+    std::fprintf(stderr, "tavo: %s\n%s", error.c_str(), host::usage().c_str());
+    return host::exit_usage;
+  }
+#endif
   if (options.data_dir) {
     // The script and recordings are named from where the program was started.
     bool named = true;
@@ -63,6 +126,8 @@ int main(int argc, char** argv) {
       return host::exit_cannot_start;
     }
   }
+  static char ask_mode[] = "/V";  // --mode answers the dialogue that /V asks
+  if (options.mode_w > 0 && !host::asks_mode(rest)) rest.push_back(ask_mode);
 #ifdef TAVO_HAVE_SUBMIT
   // A records server takes each new entry's recording as the game goes on.
   std::unique_ptr<host::RecordsSender> sender;
@@ -80,8 +145,19 @@ int main(int argc, char** argv) {
     return host::replay_file(options, nullptr, game_entry, argv[0]);
   if (options.headless) return host::run_headless(options, game_entry, game_argc, rest.data());
 #ifdef TAVO_HAVE_SDL
-  auto window =
-      sdlhost::SdlHost::open({options.scale, options.fullscreen, options.direct_pointer}, &error);
+  sdlhost::Options window_options;
+  window_options.scale = options.scale;
+  window_options.fullscreen = options.fullscreen;
+  window_options.view = options.view;
+  window_options.view_snapshots = options.view_snapshots;
+  window_options.pause_when_away = options.pause_when_away;
+  window_options.direct_pointer = options.direct_pointer;
+  const host::Settings& kept = settings.settings;
+  if (with_settings && options.scale == 0 && kept.window_w > 0) {
+    window_options.place = {kept.window_x, kept.window_y, kept.window_w, kept.window_h};
+    window_options.place_picture = {kept.picture_w, kept.picture_h};
+  }
+  auto window = sdlhost::SdlHost::open(window_options, &error);
   if (!window) {
     std::fprintf(stderr,
                  "tavo: no display can be opened (%s)\n"
@@ -90,7 +166,10 @@ int main(int argc, char** argv) {
     return host::exit_cannot_start;
   }
   if (!options.replay.empty()) return host::replay_file(options, window.get(), game_entry, argv[0]);
-  return host::run_program(options, window.get(), game_entry, game_argc, rest.data());
+  host::ModeAnswer answer(window.get(), options.mode_w, options.mode_h);
+  int status = host::run_program(options, &answer, game_entry, game_argc, rest.data());
+  if (with_settings) settings.write(*window, answer, options.mode_w > 0);
+  return status;
 #else
   std::fputs("tavo: only --headless is available in this build\n", stderr);
   return host::exit_cannot_start;

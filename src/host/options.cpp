@@ -91,8 +91,9 @@ const Option options[] = {
      "Print the program's name and version and end with status 0."},
     {"--scale", "N", "first window size: N times the picture (default: fits)",
      [](const char* v, Options* o) { return number_into(v, 64, &o->scale) && o->scale > 0; }, false,
-     "Open the window at N times the picture's size.\nWithout it the window is as large as fits "
-     "the desktop."},
+     "Open the window at N times the picture's size, at most as large as fits the desktop.\n"
+     "Without it the window is the largest whole multiple of the picture that fits the "
+     "desktop's usable area with the window's frame; a new mode fits it again."},
     {"--fullscreen", nullptr, "start in fullscreen",
      [](const char*, Options* o) { return o->fullscreen = true; }, false, "Start in fullscreen."},
     {"--pointer", "relative|direct", "the mouse moves the selection (default) or points at things",
@@ -105,6 +106,42 @@ const Option options[] = {
      "moving the mouse moves the selection as the arrow keys do.\ndirect: the pointer is never "
      "taken; it picks what it points at, and a click acts on the piece or button under it at "
      "once."},
+    {"--mode", "WxH", "answer the /V dialogue with the mode of W x H pixels",
+     [](const char* v, Options* o) {
+       char* end;
+       unsigned long w = std::strtoul(v, &end, 10);
+       if (end == v || *end != 'x' || w == 0 || w > 65535) return false;
+       const char* hs = end + 1;
+       unsigned long h = std::strtoul(hs, &end, 10);
+       if (end == hs || *end || h == 0 || h > 65535) return false;
+       o->mode_w = int(w);
+       o->mode_h = int(h);
+       return true;
+     },
+     false,
+     "Answer the /V dialogue (and ask for it) with the mode of W x H pixels, typed on the "
+     "machine's keyboard as a player would; a size the card does not list leaves the dialogue to "
+     "the player.\nA mode chosen in the dialogue answers it at later starts in the window, until "
+     "/V asks again."},
+    {"--view", "normal|protanopia|deuteranopia|tritanopia|high-contrast",
+     "the colours shown: a colour-vision view (default normal)",
+     [](const char* v, Options* o) { return parse_view(v, &o->view); }, false,
+     "Show the picture through a colour-vision view, which makes the red paths stand out from "
+     "the green board for a player with that colour vision (high-contrast: for any).\nThe views "
+     "change only the colours shown, never the game's."},
+    {"--view-snapshots", nullptr, "snapshots in the view's colours too (default: the game's)",
+     [](const char*, Options* o) { return o->view_snapshots = true; }},
+    {"--pause-when-away", "yes|no", "stop the game's clock while the window is away (yes)",
+     [](const char* v, Options* o) {
+       std::string s = v;
+       o->pause_when_away = s == "yes";
+       return s == "yes" || s == "no";
+     },
+     false,
+     "With yes (the default) the game stands still while the window is unfocused or minimised: "
+     "no time passes for it, and none is caught up on return."},
+    {"--no-settings", nullptr, "neither read nor write the settings file",
+     [](const char*, Options* o) { return o->no_settings = true; }},
     {"--headless", nullptr, "no window: virtual time, input from a script",
      [](const char*, Options* o) { return o->headless = true; }, false,
      "Run without a window, on virtual time, driven by a script of keys, mouse moves and waits "
@@ -278,7 +315,10 @@ std::string usage() {
   u += "\nHigh scores live in the current directory (the data directory with --data-dir),\n"
        "one file per board size: TAVOrrcc.SCO for boards of rr rows and cc columns\n"
        "(TAVO1316.SCO for 320 x 200). Beside them, each entry keeps the recording of\n"
-       "the run up to it, TAVOrrcc-SPEED-LEVEL-SCORE-BOARD-HASH.rec, for --verify.\n";
+       "the run up to it, TAVOrrcc-SPEED-LEVEL-SCORE-BOARD-HASH.rec, for --verify.\n"
+       "\nThe window keeps its settings (size and place, fullscreen, colours, pausing when\n"
+       "away, the mode chosen in /V) in $XDG_CONFIG_HOME/tavo/settings, by default\n"
+       "~/.config/tavo/settings; the options above win over them.\n";
   return u;
 }
 
@@ -340,7 +380,9 @@ bool parse_options(int argc, char** argv, Options* caller, std::vector<char*>* r
     }
   }
   o->headless_options.direct_pointer = o->direct_pointer;
-  o->config.keyboard_console = o->console.empty() ? !o->headless : o->console == "keyboard";
+  // The dialogue's answer is typed on the keyboard, so the console is the keyboard then.
+  o->config.keyboard_console =
+      o->console.empty() ? !o->headless || o->mode_w > 0 : o->console == "keyboard";
   if (int(!o->record.empty()) + int(!o->replay.empty()) + int(!o->verify.empty()) > 1) {
     *error = "--record, --replay and --verify exclude each other";
     return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/headless/headless.h"
+#include "host/views.h"
 #include "host/untrusted.h"
 #include "pc/pc.h"
 
@@ -23,6 +24,11 @@ struct Options {
   std::string record, replay, verify;   // --record=FILE, --replay=FILE, --verify=FILE
   std::string records_server;           // --records-server=URL: where new entries go; empty: none
   int replay_speed = 1;                 // --replay-speed=N: times the recorded pace; 0 at once
+  int mode_w = 0, mode_h = 0;           // --mode=WxH: the /V dialogue's answer; 0: none
+  View view = View::normal;             // --view=NAME: the colours shown
+  bool view_snapshots = false;          // --view-snapshots: snapshots in the view too
+  bool pause_when_away = true;          // --pause-when-away=yes|no
+  bool no_settings = false;             // --no-settings: the settings file neither read nor written
   ReplayBounds replay_bounds;           // --replay-max-ticks=N
   HeadlessOptions headless_options;
   pc::Config config;

@@ -25,23 +25,38 @@ void take_picture(Picture* picture) {
 }
 
 #ifdef TAVO_HAVE_LIBPNG
+namespace {
+
+// Reads the image that begin started into *picture.
+bool finish_read(png_image* image, bool ok, Picture* picture) {
+  if (ok) {
+    image->format = PNG_FORMAT_RGB;
+    picture->width = int(image->width);
+    picture->height = int(image->height);
+    picture->rgb.resize(PNG_IMAGE_SIZE(*image));
+    ok = png_image_finish_read(image, nullptr, picture->rgb.data(), 0, nullptr);
+  }
+  if (!ok) png_image_free(image);
+  return ok;
+}
+
+}  // namespace
+
 bool read_png(const std::string& path, Picture* picture, std::string* error) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   FILE* f = open_file(path, "rb");
-  bool ok = f && png_image_begin_read_from_stdio(&image, f);
-  if (ok) {
-    image.format = PNG_FORMAT_RGB;
-    picture->width = int(image.width);
-    picture->height = int(image.height);
-    picture->rgb.resize(PNG_IMAGE_SIZE(image));
-    ok = png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr);
-  }
+  bool ok = finish_read(&image, f && png_image_begin_read_from_stdio(&image, f), picture);
   if (f) std::fclose(f);
-  if (!ok) {
-    *error = "cannot read " + path + ": " + (f ? image.message : "cannot open it");
-    png_image_free(&image);
-  }
+  if (!ok) *error = "cannot read " + path + ": " + (f ? image.message : "cannot open it");
+  return ok;
+}
+
+bool read_png_bytes(const uint8_t* bytes, size_t size, Picture* picture, std::string* error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  bool ok = finish_read(&image, png_image_begin_read_from_memory(&image, bytes, size), picture);
+  if (!ok) *error = std::string("cannot read the picture: ") + image.message;
   return ok;
 }
 

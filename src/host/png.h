@@ -19,6 +19,8 @@ void take_picture(Picture* picture);
 // Reads a PNG of any kind as 8-bit RGB (in builds with libpng). On failure returns false
 // with a message in *error.
 bool read_png(const std::string& path, Picture* picture, std::string* error);
+// The same from the bytes of a PNG in memory.
+bool read_png_bytes(const uint8_t* bytes, size_t size, Picture* picture, std::string* error);
 
 // The w x h rectangle at (x, y) of in, which must lie inside it, scaled to out_w x out_h:
 // each new pixel is the average of the area of in it covers, so that whole-number

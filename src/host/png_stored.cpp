@@ -96,6 +96,11 @@ bool write_png(const std::string& path, const Picture& picture, std::string* err
   if (!ok) *error = "cannot write " + path;
   return ok;
 }
+
+bool read_png_bytes(const uint8_t*, size_t, Picture*, std::string* error) {
+  *error = "this build reads no PNG pictures";
+  return false;
+}
 #endif
 
 }  // namespace host

@@ -522,4 +522,158 @@ describe('the page', () => {
       await close();
     }
   });
+
+  // The timer ticks a recording delivered.
+  function recordedTicks(text) {
+    let ticks = 0;
+    for (const l of text.split('\n')) {
+      const w = l.split(' ');
+      if (w[0] === 'i') ticks += Number(w[1]);
+      if (w[0] === 'r') ticks += Number(w[1]) * Number(w[3]);
+    }
+    return ticks;
+  }
+
+  test('stands still while hidden or without the focus; the run replays exactly', async t => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url);
+      const started = Date.now();
+      await menu(page);
+      await keys(page, 'p');  // a game at the slow speed
+      await page.waitForTimeout(1500);
+      const playing = await picture(page);
+      await waitFor('the clock running', async () => await picture(page) !== playing, 5000);
+      const hide = hidden => page.evaluate(h => {
+        Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+        Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible',
+                                                             configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, hidden);
+      for (const [leave, back] of [[() => hide(true), () => hide(false)],
+                                   [() => page.evaluate(() => window.dispatchEvent(new FocusEvent('blur'))),
+                                    () => page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')))]]) {
+        await leave();
+        await page.waitForTimeout(300);
+        const away = await picture(page);
+        await page.waitForTimeout(5000);
+        assert.equal(await picture(page), away, 'the picture stood still for the 5 seconds away');
+        await back();
+        await waitFor('the clock going on', async () => await picture(page) !== away, 5000);
+      }
+      // Unchecked, the game runs on while hidden; the page keeps the choice.
+      await page.uncheck('#pause');
+      await hide(true);
+      const hidden = await picture(page);
+      await waitFor('the clock running while hidden', async () => await picture(page) !== hidden, 5000);
+      await hide(false);
+      assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('tavo-settings')).pauseWhenAway),
+                   false);
+      await keys(page, 'p', 'm');  // PAUSE, then MENU: the game abandoned
+      await waitPixel(page, 10, 10, red);
+      await keys(page, 'q');
+      await ended(page, 0);
+      const wall = (Date.now() - started) / 1000;
+      const recording = join(work, 'away.rec');
+      const { text } = await savedRecording(page, recording);
+      const seconds = recordedTicks(text) / 18.2065;
+      assert.ok(seconds < wall - 9, `${seconds} seconds of ticks in ${wall}, 10 away`);
+      t.diagnostic(`game time ${seconds.toFixed(2)} s of ${wall.toFixed(2)} s, 10 s away`);
+      if (existsSync(native)) {
+        const replay = spawnSync(native, ['--headless', `--replay=${recording}`], { encoding: 'latin1' });
+        assert.equal(replay.status, 0, replay.stderr);
+      } else {
+        t.diagnostic(`no ${native} to replay the recording with`);
+      }
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test('a gamepad moves the menu by its d-pad and clicks with its south button', async () => {
+    const { context, close } = await launch();
+    try {
+      // A pad of the standard mapping whose buttons the test presses.
+      await context.addInitScript(() => {
+        const pad = { mapping: 'standard', axes: [0, 0, 0, 0],
+                      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+        window.testPad = pad;
+        navigator.getGamepads = () => [pad];
+      });
+      const page = await open(context, server.url);
+      await menu(page);
+      const press = async (button, ms = 150) => {
+        await page.evaluate(b => { window.testPad.buttons[b].pressed = true; }, button);
+        await page.waitForTimeout(ms);
+        await page.evaluate(b => { window.testPad.buttons[b].pressed = false; }, button);
+        await page.waitForTimeout(ms);
+      };
+      await press(13);  // d-pad down
+      await waitPixel(page, 10, 30, red);
+      await page.evaluate(() => { window.testPad.axes[1] = -1; });  // the stick up
+      await waitPixel(page, 10, 10, red);
+      await page.evaluate(() => { window.testPad.axes[1] = 0; });
+      await press(13);
+      await waitPixel(page, 10, 30, red);
+      await press(0);  // south: the click, on QUIT
+      await ended(page, 0);
+    } finally {
+      await close();
+    }
+  });
+
+  test('shows the colour view chosen on the page, keeps it in its storage, and leaves the game its colours', async () => {
+    const { context, close } = await launch();
+    try {
+      let page = await open(context, server.url);
+      await waitPixel(page, 18, 12, '007900');  // the title board
+      await page.selectOption('#view', '2');  // deuteranopia
+      await waitFor('the board in the view', async () => {
+        const p = await pixel(page, 18, 12);
+        return p !== '007900' || p;
+      });
+      const shown = await pixel(page, 18, 12);
+      await page.reload();
+      await page.waitForFunction(() => window.Module && Module.page && Module.calledRun);
+      assert.equal(await page.inputValue('#view'), '2');
+      await waitPixel(page, 18, 12, shown);
+      await keys(page, 'x');  // the menu
+      await page.keyboard.press('Control+Shift+V');  // on to the next view; the game never sees the V
+      assert.equal(await page.inputValue('#view'), '3');
+      await page.waitForTimeout(300);
+      assert.notEqual(await pixel(page, 10, 10), red, 'the highlight in the view');
+      await page.selectOption('#view', '0');
+      await waitPixel(page, 10, 10, red);
+      await keys(page, 'q');
+      await ended(page, 0);
+      const { text } = await savedRecording(page, join(work, 'view.rec'));
+      assert.doesNotMatch(text, /^i .* k2f\b/m, 'no V among the keys');
+    } finally {
+      await close();
+    }
+  });
+
+  test('remembers the mode chosen in the dialogue: the next load plays in it, ?/V asks again', async () => {
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, server.url, '?/V');
+      const size = async want => waitFor(want, async () => (await pictureSize(page)).join('x') === want);
+      await size('640x350');
+      await page.waitForTimeout(500);
+      await keys(page, '2', 'Enter');
+      await size('640x480');
+      assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('tavo-settings')).mode),
+                   '640x480');
+      await page.goto(server.url);
+      await page.waitForFunction(() => window.Module && Module.calledRun);
+      await size('640x480');
+      await page.goto(server.url + '?/V');
+      await page.waitForFunction(() => window.Module && Module.calledRun);
+      await size('640x350');
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
+    }
+  });
 });

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/exit.h"
+#include "host/mode_answer.h"
 #include "host/paths.h"
 #include "host/replay.h"
 #include "host/untrusted.h"
@@ -22,7 +23,8 @@ int run_headless(const Options& options, Entry entry, int argc, char** argv) {
   }
   HeadlessHost headless(std::move(script), options.headless_options);
   headless.snapped = note_snapshot;
-  return run_program(options, &headless, entry, argc, argv);
+  ModeAnswer answer(&headless, options.mode_w, options.mode_h);  // --mode
+  return run_program(options, &answer, entry, argc, argv);
 }
 
 }  // namespace host

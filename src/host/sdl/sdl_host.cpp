@@ -7,6 +7,7 @@
 
 #include "host/png.h"
 #include "host/replay.h"
+#include "host/sdl/icon.h"
 #include "host/sdl/scale.h"
 #include "pc/platform.h"
 
@@ -22,7 +23,10 @@ namespace sdlhost {
 
 namespace {
 
-constexpr uint64_t pump_interval_us = 1000;  // safe points poll the window at most this often
+constexpr uint64_t pump_interval_us = 1000;        // safe points poll the window at most this often
+constexpr uint64_t away_poll_us = 100000;          // how often a window away looks at the clock
+constexpr uint64_t title_us = 4000000;             // how long a message stays in the title
+constexpr int stick_on = 16000, stick_off = 8000;  // the left stick's press and release
 
 #ifdef TAVO_HAVE_X11
 // SDL wakes its own event wait by sending an event to the window over a second connection.
@@ -37,6 +41,18 @@ int x_error(Display* display, XErrorEvent* e) {
   return earlier_x_handler ? earlier_x_handler(display, e) : 0;
 }
 #endif
+
+// The window's icon: the game's own, as the build drew it.
+void set_icon(SDL_Window* window) {
+  host::Picture icon;
+  std::string error;
+  if (!host::read_png_bytes(icon_png, icon_png_size, &icon, &error)) return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgb.data(), icon.width, icon.height, 24,
+                                                      icon.width * 3, SDL_PIXELFORMAT_RGB24);
+  if (!s) return;
+  SDL_SetWindowIcon(window, s);
+  SDL_FreeSurface(s);
+}
 
 uint64_t steady_us() {
   using namespace std::chrono;
@@ -57,6 +73,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const Options& options, std::string* erro
     *error = SDL_GetError();
     return nullptr;
   }
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // a window without gamepads plays on
   // SDL falls back on drivers that show nothing; they serve only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -77,6 +94,7 @@ std::unique_ptr<SdlHost> SdlHost::open(const Options& options, std::string* erro
     SDL_Quit();
     return nullptr;
   }
+  set_icon(window);
 #ifdef _WIN32
   // A console that Windows opened for this program alone (started from Explorer, not from
   // a prompt) would stand empty beside the window: let it go.
@@ -95,6 +113,7 @@ SdlHost::SdlHost(const Options& options, SDL_Window* window) : options_(options)
 }
 
 SdlHost::~SdlHost() {
+  for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
   if (canvas_) SDL_FreeSurface(canvas_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
@@ -104,9 +123,28 @@ uint64_t SdlHost::now_us() const {
   return steady_us() - start_us_;
 }
 
+uint64_t SdlHost::game_us() const {
+  return (away_since_us_ ? away_since_us_ : now_us()) - away_us_;
+}
+
 uint64_t SdlHost::ticks() {
-  told_ticks_ = ticks_at(now_us());
+  told_ticks_ = ticks_at(game_us());
   return told_ticks_;
+}
+
+Kept SdlHost::kept() const {
+  Kept k;
+  uint32_t flags = SDL_GetWindowFlags(window_);
+  k.fullscreen = flags & SDL_WINDOW_FULLSCREEN;
+  k.fullscreen_toggled = toggled_;
+  k.view = options_.view;
+  k.view_changed = view_changed_;
+  if (shown_ && !(flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) {
+    SDL_GetWindowPosition(window_, &k.place.x, &k.place.y);
+    SDL_GetWindowSize(window_, &k.place.w, &k.place.h);
+    k.picture = fitted_for_;
+  }
+  return k;
 }
 
 uint32_t SdlHost::time_of_day() {
@@ -120,6 +158,7 @@ void SdlHost::pump() {
   uint64_t now = now_us();
   if (now - last_pump_us_ < pump_interval_us && last_pump_us_ != 0) return;
   last_pump_us_ = now;
+  if (title_until_us_ && now >= title_until_us_) set_title("");
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e);
   flush_motion();
@@ -145,31 +184,41 @@ bool SdlHost::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP:
       return handle_button(e.button);
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return lose_focus();
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        want_redraw();
-      }
-      return false;
+      return window_event(e.window);
     default:
-      return false;
+      return handle_pad(e);
   }
 }
 
 bool SdlHost::handle_key(const SDL_KeyboardEvent& k) {
   const SDL_Keysym& key = k.keysym;
   if (k.type == SDL_KEYUP) return post(keyboard_.release(key.scancode));
+  if (host_key(k)) return false;
+  if (key.scancode == SDL_SCANCODE_PRINTSCREEN && !k.repeat) save_picture();
+  return post(keyboard_.press(key.scancode, key.sym));
+}
+
+bool SdlHost::host_key(const SDL_KeyboardEvent& k) {
+  const SDL_Keysym& key = k.keysym;
+  bool ctrl_shift = (key.mod & KMOD_CTRL) && (key.mod & KMOD_SHIFT);
   bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
   if (enter && (key.mod & KMOD_ALT)) {
     if (!k.repeat) toggle_fullscreen();
-    return false;
-  }
-  if (key.scancode == SDL_SCANCODE_F10 && (key.mod & KMOD_CTRL)) {
+  } else if (key.scancode == SDL_SCANCODE_F10 && (key.mod & KMOD_CTRL)) {
     capture(false);
+  } else if (key.scancode == SDL_SCANCODE_S && ctrl_shift) {
+    if (!k.repeat) save_picture();  // Print Screen for desktops that take that key
+  } else if (key.scancode == SDL_SCANCODE_V && ctrl_shift) {
+    if (k.repeat) return true;
+    options_.view = host::next_view(options_.view);
+    view_changed_ = true;
+    colours_format_ = 0;
+    want_redraw();
+    set_title(std::string("colours: ") + host::view_name(options_.view));
+  } else {
     return false;
   }
-  if (key.scancode == SDL_SCANCODE_PRINTSCREEN && !k.repeat) save_picture();
-  return post(keyboard_.press(key.scancode, key.sym));
+  return true;
 }
 
 bool SdlHost::post(const ScanCodes& codes) {
@@ -193,7 +242,92 @@ bool SdlHost::handle_button(const SDL_MouseButtonEvent& b) {
   if (buttons_down_[button] == down) return false;  // the release of a click not passed on
   flush_motion();
   buttons_down_[button] = down;
+  if (button == 0 && pad_left_) return false;  // the gamepad holds it down already
   pc::post_mouse_button(button, down);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Gamepads: the d-pad and the left stick as the arrow keys, south as the left button, east
+// as Escape, Start as P, Back as M.
+
+bool SdlHost::handle_pad(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(pad);
+      return false;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which);
+      auto at = std::find(pads_.begin(), pads_.end(), pad);
+      if (at == pads_.end()) return false;
+      SDL_GameControllerClose(pad);
+      pads_.erase(at);
+      // What it held is let go.
+      bool input = pad_left(false);
+      for (SDL_Scancode sc :
+           {SDL_SCANCODE_UP, SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT,
+            SDL_SCANCODE_ESCAPE, SDL_SCANCODE_P, SDL_SCANCODE_M})
+        input = post(keyboard_.release(sc)) || input;
+      stick_[0] = stick_[1] = 0;
+      return input;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+      switch (e.cbutton.button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+          return pad_key(SDL_SCANCODE_UP, SDLK_UP, down);
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+          return pad_key(SDL_SCANCODE_DOWN, SDLK_DOWN, down);
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+          return pad_key(SDL_SCANCODE_LEFT, SDLK_LEFT, down);
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+          return pad_key(SDL_SCANCODE_RIGHT, SDLK_RIGHT, down);
+        case SDL_CONTROLLER_BUTTON_A:
+          return pad_left(down);
+        case SDL_CONTROLLER_BUTTON_B:
+          return pad_key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, down);
+        case SDL_CONTROLLER_BUTTON_START:
+          return pad_key(SDL_SCANCODE_P, SDLK_p, down);
+        case SDL_CONTROLLER_BUTTON_BACK:
+          return pad_key(SDL_SCANCODE_M, SDLK_m, down);
+        default:
+          return false;
+      }
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      int axis = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX   ? 0
+                 : e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY ? 1
+                                                             : -1;
+      if (axis < 0) return false;
+      int v = e.caxis.value, was = stick_[axis];
+      int now = v >= stick_on ? 1 : v <= -stick_on ? -1 : std::abs(v) < stick_off ? 0 : was;
+      if (now == was) return false;
+      stick_[axis] = now;
+      static const SDL_Scancode keys[2][2] = {{SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT},
+                                              {SDL_SCANCODE_UP, SDL_SCANCODE_DOWN}};
+      bool input = false;
+      if (was != 0) input = post(keyboard_.release(keys[axis][was > 0]));
+      if (now != 0) {
+        SDL_Scancode sc = keys[axis][now > 0];
+        input = post(keyboard_.press(sc, SDL_GetKeyFromScancode(sc))) || input;
+      }
+      return input;
+    }
+    default:
+      return false;
+  }
+}
+
+bool SdlHost::pad_key(SDL_Scancode sc, SDL_Keycode sym, bool down) {
+  return post(down ? keyboard_.press(sc, sym) : keyboard_.release(sc));
+}
+
+bool SdlHost::pad_left(bool down) {
+  if (pad_left_ == down) return false;
+  pad_left_ = down;
+  if (buttons_down_[0]) return false;  // the mouse holds it down
+  pc::post_mouse_button(0, down);
   return true;
 }
 
@@ -238,6 +372,50 @@ void SdlHost::capture(bool on) {
   }
 }
 
+// ---------------------------------------------------------------------------------------
+// The window away: unfocused, minimised or hidden, the game's clock stands still.
+
+bool SdlHost::window_event(const SDL_WindowEvent& w) {
+  switch (w.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      set_away(false, hidden_);
+      return lose_focus();
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      set_away(true, hidden_);
+      return false;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      set_away(focused_, true);
+      return false;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      set_away(focused_, false);
+      want_redraw();
+      return false;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      want_redraw();
+      return false;
+    default:
+      return false;
+  }
+}
+
+void SdlHost::set_away(bool focused, bool hidden) {
+  focused_ = focused;
+  hidden_ = hidden;
+  bool away = options_.pause_when_away && shown_ && (!focused || hidden);
+  if (away == (away_since_us_ != 0)) return;
+  uint64_t now = std::max<uint64_t>(now_us(), 1);
+  if (away) {
+    away_since_us_ = now;
+  } else {
+    away_us_ += now - away_since_us_;  // the ticks of the absence are never delivered
+    away_since_us_ = 0;
+  }
+}
+
 bool SdlHost::lose_focus() {
   bool had_buttons = buttons_down_[0] || buttons_down_[1];
   capture(false);
@@ -249,7 +427,13 @@ bool SdlHost::lose_focus() {
 void SdlHost::toggle_fullscreen() {
   bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  toggled_ = true;
   want_redraw();
+}
+
+void SdlHost::set_title(const std::string& message) {
+  SDL_SetWindowTitle(window_, message.empty() ? "TAVO!" : ("TAVO! - " + message).c_str());
+  title_until_us_ = message.empty() ? 0 : std::max<uint64_t>(now_us() + title_us, 1);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -259,9 +443,14 @@ bool SdlHost::wait_until(uint64_t deadline_us, bool stop_on_input) {
   for (;;) {
     uint64_t now = now_us();
     if (frame_waiting_ && now >= next_frame_us_) update();
-    if (now >= deadline_us) return false;
-    uint64_t until = frame_waiting_ ? std::min(deadline_us, next_frame_us_) : deadline_us;
-    int ms = int(std::max<uint64_t>(1, (until - now + 999) / 1000));
+    if (title_until_us_ && now >= title_until_us_) set_title("");
+    uint64_t game = game_us();
+    if (!away() && game >= deadline_us) return false;
+    // Away, the deadline in the game's time comes no nearer: only the return ends the wait.
+    uint64_t wait = away() ? away_poll_us : deadline_us - game;
+    if (frame_waiting_) wait = std::min(wait, next_frame_us_ > now ? next_frame_us_ - now : 0);
+    if (title_until_us_) wait = std::min(wait, title_until_us_ - now);
+    int ms = int(std::max<uint64_t>(1, (wait + 999) / 1000));
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, ms)) continue;
     bool input = handle(e);
@@ -281,7 +470,7 @@ void SdlHost::halt(bool for_key) {
 }
 
 void SdlHost::delay(unsigned ms) {
-  wait_until(now_us() + uint64_t(ms) * 1000, false);
+  wait_until(game_us() + uint64_t(ms) * 1000, false);
 }
 
 void SdlHost::ended() {
@@ -311,9 +500,7 @@ void SdlHost::ended() {
           break;
         }
         case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-              e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            want_redraw();
+          window_event(e.window);
           break;
         default:
           break;
@@ -351,9 +538,16 @@ void SdlHost::present_now() {
 void SdlHost::update() {
   frame_waiting_ = false;
   pc::Screen s = pc::screen();
+  Size picture = s.graphics ? Size{s.width, s.height} : Size{pc::text_width, pc::text_height};
   if (!shown_) {
     if (!window_wanted(s)) return;
-    show_window(s.graphics ? Size{s.width, s.height} : Size{pc::text_width, pc::text_height});
+    show_window(picture);
+  } else if (picture != fitted_for_) {
+    // Another mode: the window takes the size the rule gives it, unless the player made
+    // it fill the screen.
+    fitted_for_ = picture;
+    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)))
+      fit_window(picture, false);
   }
   if (!s.graphics) capture(false);
 
@@ -373,19 +567,62 @@ void SdlHost::update() {
 }
 
 void SdlHost::show_window(Size picture) {
-  int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
-  SDL_Rect desktop{0, 0, 0, 0};
-  if (SDL_GetDisplayUsableBounds(display, &desktop) != 0) desktop = {0, 0, 0, 0};
-  Size size = first_window_size(picture, options_.scale, {desktop.w, desktop.h});
-  SDL_SetWindowSize(window_, size.w, size.h);
-  SDL_SetWindowPosition(window_, desktop.x + std::max(0, (desktop.w - size.w) / 2),
-                        desktop.y + std::max(0, (desktop.h - size.h) / 2));
+  fitted_for_ = picture;
+  const Rect& kept = options_.place;
+  SDL_Rect bounds;
+  int display = -1;  // the display that holds the place kept
+  for (int i = 0; kept.w > 0 && display < 0 && i < SDL_GetNumVideoDisplays(); ++i) {
+    if (SDL_GetDisplayUsableBounds(i, &bounds) == 0 && kept.x >= bounds.x && kept.y >= bounds.y &&
+        kept.x < bounds.x + bounds.w && kept.y < bounds.y + bounds.h)
+      display = i;
+  }
+  bool same = display >= 0 && picture == options_.place_picture;
+  if (same) {
+    // As the player left it, but never larger than the usable area.
+    SDL_SetWindowSize(window_, std::min(kept.w, bounds.w), std::min(kept.h, bounds.h));
+    SDL_SetWindowPosition(window_, kept.x, kept.y);
+  } else if (display >= 0) {
+    SDL_SetWindowPosition(window_, kept.x, kept.y);  // on that display, and fitted there
+    fit_window(picture, false);
+  } else {
+    fit_window(picture, true);
+  }
   if (options_.fullscreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   SDL_PumpEvents();  // else taking the window's surface can move it back on X11
+  // The decorations are known only once the window is shown.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!same && !options_.fullscreen &&
+      SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+      top + left + bottom + right > 0) {
+    fit_window(picture, display < 0);
+    SDL_PumpEvents();
+  }
   shown_ = true;
   redraw_ = true;
+}
+
+void SdlHost::fit_window(Size picture, bool centre) {
+  int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, 0, 0};
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
+    top = left = bottom = right = 0;
+  Size size =
+      fit_window_size(picture, options_.scale, {usable.w, usable.h}, {left + right, top + bottom});
+  SDL_SetWindowSize(window_, size.w, size.h);
+  // The window's inside, within the usable area less the decorations.
+  int x0 = usable.x + left, y0 = usable.y + top;
+  int room_w = usable.w - left - right, room_h = usable.h - top - bottom;
+  int x = x0 + std::max(0, (room_w - size.w) / 2), y = y0 + std::max(0, (room_h - size.h) / 2);
+  if (!centre) {
+    SDL_GetWindowPosition(window_, &x, &y);
+    x = std::max(x0, std::min(x, x0 + room_w - size.w));
+    y = std::max(y0, std::min(y, y0 + room_h - size.h));
+  }
+  SDL_SetWindowPosition(window_, x, y);
 }
 
 void SdlHost::render() {
@@ -418,7 +655,8 @@ void SdlHost::render() {
     to = canvas_;
   }
   if (colours_format_ != to->format->format) {
-    const uint8_t* rgb = copy_.rgb();
+    uint8_t rgb[768];
+    host::apply_view(options_.view, copy_.rgb(), rgb, 256);
     for (int i = 0; i < 256; ++i)
       colours_[i] = SDL_MapRGB(to->format, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
     colours_format_ = to->format->format;
@@ -480,6 +718,10 @@ void SdlHost::render() {
 void SdlHost::save_picture() {
   host::Picture picture;
   host::take_picture(&picture);
+  if (options_.view_snapshots) {
+    host::apply_view(options_.view, picture.rgb.data(), picture.rgb.data(),
+                     picture.width * picture.height);
+  }
   char name[16];
   int n = 1;
   for (; n <= 9999; ++n) {
@@ -487,14 +729,17 @@ void SdlHost::save_picture() {
     if (!pc::platform::exists(name)) break;
   }
   std::string error;
+  std::string said;
   if (n > 9999) {
-    std::fprintf(stderr, "tavo: no free name for a picture in this directory\n");
+    said = "no free name for a picture in this directory";
   } else if (!host::write_png(name, picture, &error, true)) {  // a file made meanwhile stays
-    std::fprintf(stderr, "tavo: %s\n", error.c_str());
+    said = error;
   } else {
-    std::fprintf(stderr, "tavo: picture saved as %s\n", name);
+    said = std::string("picture saved as ") + name;
     host::note_snapshot(name);  // a recording takes it again where it was taken
   }
+  std::fprintf(stderr, "tavo: %s\n", said.c_str());
+  set_title(said);
 }
 
 }  // namespace sdlhost

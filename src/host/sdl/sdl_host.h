@@ -13,6 +13,7 @@
 #include "host/sdl/keys.h"
 #include "host/sdl/scale.h"
 #include "host/sdl/view.h"
+#include "host/views.h"
 #include "pc/pc.h"
 
 namespace sdlhost {
@@ -23,6 +24,23 @@ struct Options {
   // The pointer picks what it points at (never captured); else the mouse moves the game's
   // selection by its motion, once a click has taken the pointer.
   bool direct_pointer = false;
+  // The window's first place on the desktop, as kept, and the picture it had that size
+  // for: a first picture of another size keeps the place but fits the size. w 0: fitted
+  // and centred.
+  Rect place;
+  Size place_picture;
+  host::View view = host::View::normal;
+  bool view_snapshots = false;  // snapshots in the view's colours too
+  bool pause_when_away = true;  // no ticks while the window is unfocused or minimised
+};
+
+// What the player left the window as, for the settings.
+struct Kept {
+  Rect place;    // w 0: never shown, or in fullscreen or maximised at the end
+  Size picture;  // what the window showed then
+  bool fullscreen = false, fullscreen_toggled = false;
+  host::View view = host::View::normal;
+  bool view_changed = false;
 };
 
 class SdlHost : public pc::Host {
@@ -49,6 +67,8 @@ class SdlHost : public pc::Host {
   void present_now();
   uint64_t frames() const { return frames_; }  // frames presented so far
   SDL_Window* window() const { return window_; }
+  Kept kept() const;
+  bool away() const { return away_since_us_ != 0; }  // the game's clock stands still
   bool captured() const { return captured_; }
   Rect place() const { return place_; }  // where the last frame went in the window
 
@@ -67,6 +87,15 @@ class SdlHost : public pc::Host {
   void capture(bool on);
   bool lose_focus();
   void toggle_fullscreen();
+  // A host key (Alt+Enter and the like) that the game never sees; true when k was one.
+  bool host_key(const SDL_KeyboardEvent& k);
+  bool window_event(const SDL_WindowEvent& w);  // true when it gave the machine input
+  void set_away(bool focused, bool hidden);
+  uint64_t game_us() const;  // now_us() less the time away
+  bool handle_pad(const SDL_Event& e);
+  bool pad_key(SDL_Scancode sc, SDL_Keycode sym, bool down);
+  bool pad_left(bool down);
+  void set_title(const std::string& message);
   // Takes events until deadline_us (or the first input), drawing frames as they fall due.
   bool wait_until(uint64_t deadline_us, bool stop_on_input);
   void want_redraw();
@@ -74,6 +103,7 @@ class SdlHost : public pc::Host {
   // Shows the window when it is wanted, and draws the picture if it changed.
   void update();
   void show_window(Size picture);
+  void fit_window(Size picture, bool centre);
   void render();
   void save_picture();
 
@@ -83,7 +113,13 @@ class SdlHost : public pc::Host {
   bool text_wanted_ = false;  // the program waited for a key on the text screen
   bool closed_ = false;       // the player closed the window
   uint64_t start_us_;
-  uint64_t told_ticks_ = 0;  // what ticks() last answered
+  bool focused_ = true, hidden_ = false;
+  uint64_t away_since_us_ = 0;  // now_us() when the window went away; 0: it is here
+  uint64_t away_us_ = 0;        // all the time away before
+  bool toggled_ = false, view_changed_ = false;
+  Size fitted_for_;              // the picture the window was last sized for
+  uint64_t title_until_us_ = 0;  // a message in the title until then
+  uint64_t told_ticks_ = 0;      // what ticks() last answered
   uint64_t last_pump_us_ = 0;
   uint64_t frame_us_;           // one display refresh
   uint64_t next_frame_us_ = 0;  // no frame before this
@@ -112,6 +148,11 @@ class SdlHost : public pc::Host {
   bool buttons_down_[2] = {};        // as the machine was told
   int motion_x_ = 0, motion_y_ = 0;  // pointer motion not yet posted
   Point pointed_{-1, -1};            // the picture pixel direct pointing last gave
+
+  // Gamepads: the left stick's direction on each axis (-1, 0, 1) and the south button.
+  std::vector<SDL_GameController*> pads_;
+  int stick_[2] = {};
+  bool pad_left_ = false;
 };
 
 }  // namespace sdlhost

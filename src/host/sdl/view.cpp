@@ -23,16 +23,17 @@ Size display_size(Size mode) {
   return {mode.w, scaled(mode.h, a.y, a.x)};
 }
 
-Size first_window_size(Size mode, int scale, Size desktop) {
+Size fit_window_size(Size mode, int scale, Size usable, Size frame) {
   Size d = display_size(mode);
-  if (scale <= 0) {
-    if (desktop.w <= 0 || desktop.h <= 0) return d;
-    scale = std::min(desktop.w / d.w, desktop.h / d.h);
-    if (scale < 1) {
-      Rect r = letterbox(d, desktop);
-      return {r.w, r.h};
-    }
+  Size room{usable.w - frame.w, usable.h - frame.h};
+  if (usable.w <= 0 || usable.h <= 0) return {d.w * std::max(scale, 1), d.h * std::max(scale, 1)};
+  if (room.w <= 0 || room.h <= 0) return d;
+  int fits = std::min(room.w / d.w, room.h / d.h);
+  if (fits < 1) {
+    Rect r = letterbox(d, room);
+    return {r.w, r.h};
   }
+  scale = scale <= 0 ? fits : std::min(scale, fits);
   return {d.w * scale, d.h * scale};
 }
 

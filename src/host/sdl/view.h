@@ -25,10 +25,11 @@ Aspect mode_aspect(Size mode);  // 4 x height, 3 x width
 // The picture at its physical shape where its smaller pixel side is one window pixel.
 Size display_size(Size mode);
 
-// The window's first size: scale times the display size; scale 0 takes the largest whole
-// scale that fits the desktop, and a picture too big for it shrinks to the largest fitting
-// size of its shape.
-Size first_window_size(Size mode, int scale, Size desktop);
+// The window's size for a mode: scale times the display size. Scale 0, or one too large,
+// takes the largest whole scale at which the window with its frame (the decorations'
+// width and height) fits the usable area; a picture too big for even one shrinks to the
+// largest size of its shape that fits. An unknown area (0 x 0) leaves the scale as asked.
+Size fit_window_size(Size mode, int scale, Size usable, Size frame = {});
 
 // The picture's place in a window: as large as fits, at its shape, centred.
 Rect letterbox(Size display, Size window);

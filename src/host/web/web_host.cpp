@@ -11,7 +11,9 @@
 
 #include "host/clock.h"
 #include "host/kept.h"
+#include "host/mode_answer.h"
 #include "host/replay.h"
+#include "host/settings.h"
 #include "pc/platform.h"
 
 namespace webhost {
@@ -72,6 +74,18 @@ EM_JS(void, page_watched, (int status, const char* text), {
   Module.page.watched(status, UTF8ToString(text));
 });
 EM_JS(void, page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
+// 1 while the page is away (hidden, or the window lost the focus) and the player wants the
+// game to stand still then.
+EM_JS(int, page_away, (), { return Module.page.away() ? 1 : 0; });
+// The colour view chosen on the page, as host::View numbers them.
+EM_JS(int, page_view, (), { return Module.page.settings.view; });
+// The mode the player last chose in the dialogue: its width (which 0) or height (1); 0
+// for none.
+EM_JS(int, page_mode, (int which), {
+  var m = /^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$/.exec(Module.page.settings.mode);
+  return m ? Number(m[which + 1]) : 0;
+});
+EM_JS(void, page_chose_mode, (int w, int h), { Module.page.keepMode(w, h); });
 EM_JS(void, page_capture_pointer, (int on), { Module.page.capturePointer(on); });
 // The mouse moves the selection by its motion once a click has taken it (else the page's
 // pointer events point directly, as touches always do).
@@ -98,6 +112,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tavo_point(int x, int y, int buttons) {
 // the keys a PC keyboard types it with.
 extern "C" EMSCRIPTEN_KEEPALIVE void tavo_type(int c) {
   if (listening) listening->post(host::typed_codes(char32_t(c)));
+}
+
+// A gamepad's control pressed or let go (WebHost::pad).
+extern "C" EMSCRIPTEN_KEEPALIVE void tavo_pad(int control, int down) {
+  if (listening) listening->pad(control, down != 0);
 }
 
 WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
@@ -132,8 +151,25 @@ double WebHost::now_ms() const {
   return emscripten_get_now() - start_ms_;
 }
 
+double WebHost::game_ms() const {
+  return (away() ? away_since_ms_ : now_ms()) - away_ms_;
+}
+
+// The ticks of an absence are never delivered: the machine stood still meanwhile.
+void WebHost::check_away() {
+  bool now_away = !over_ && page_away();
+  if (now_away == away()) return;
+  if (now_away) {
+    away_since_ms_ = now_ms();
+  } else {
+    away_ms_ += now_ms() - away_since_ms_;
+    away_since_ms_ = -1;
+  }
+}
+
 uint64_t WebHost::ticks() {
-  told_ticks_ = host::ticks_at(uint64_t(now_ms() * 1000));
+  check_away();
+  told_ticks_ = host::ticks_at(uint64_t(game_ms() * 1000));
   return told_ticks_;
 }
 
@@ -156,6 +192,8 @@ EM_BOOL WebHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) 
     if (!e->repeat) page_toggle_fullscreen();
     return true;
   }
+  // Ctrl+Shift+V, the page's key for the next colour view.
+  if (e->ctrlKey && e->shiftKey && std::strcmp(e->code, "KeyV") == 0) return true;
   ScanCodes codes = host.keyboard_.press(e->code, e->key);
   host.post(codes);
   return keep_from_browser(key_at(e->code), e->ctrlKey, e->altKey, e->metaKey);
@@ -182,6 +220,7 @@ EM_BOOL WebHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
   if (host.buttons_down_[button] == down) return true;  // the release of a click not passed on
   host.flush_motion();
   host.buttons_down_[button] = down;
+  if (button == 0 && host.pad_left_) return true;  // the gamepad holds it down already
   pc::post_mouse_button(button, down);
   page_wake();
   return true;
@@ -199,6 +238,27 @@ EM_BOOL WebHost::on_lock_change(int, const EmscriptenPointerlockChangeEvent* e, 
 EM_BOOL WebHost::on_blur(int, const EmscriptenFocusEvent*, void* self) {
   static_cast<WebHost*>(self)->release(true);
   return false;
+}
+
+void WebHost::pad(int control, bool down) {
+  if (!attached_ || control < 0 || control > 7) return;  // from the first safe point to the end
+  if (control == 4) {  // south: the left button, as a click on each screen
+    if (pad_left_ == down) return;
+    pad_left_ = down;
+    if (!buttons_down_[0]) pc::post_mouse_button(0, down);
+    page_wake();
+    return;
+  }
+  static const char* const codes[8][2] = {{"ArrowUp", "ArrowUp"},
+                                          {"ArrowDown", "ArrowDown"},
+                                          {"ArrowLeft", "ArrowLeft"},
+                                          {"ArrowRight", "ArrowRight"},
+                                          {"", ""},
+                                          {"Escape", "Escape"},
+                                          {"KeyP", "p"},
+                                          {"KeyM", "m"}};
+  const char* const* key = codes[control];
+  post(down ? keyboard_.press(key[0], key[1]) : keyboard_.release(key[0]));
 }
 
 void WebHost::post(const ScanCodes& codes) {
@@ -231,24 +291,30 @@ void WebHost::pump() {
   double now = now_ms();
   if (now - last_yield_ms_ >= yield_ms) {
     frame();
-    wait_until(now, false);
+    wait_until(game_ms(), false);
   }
 }
 
 // ---------------------------------------------------------------------------------------
 // Waiting
 
+// The deadline is in the game's time, which stands still while the page is away: then
+// only its return (which wakes the wait) lets the wait end.
 void WebHost::wait_until(double deadline_ms, bool stop_on_input) {
   for (;;) {
     flush_motion();
     if (stop_on_input && pc::input_pending()) return;
+    check_away();
+    if (page_view() != int(view_)) frame_waiting_ = true;
     double now = now_ms();
     if (frame_waiting_ && now >= next_frame_ms_) update();
-    double until = frame_waiting_ ? std::min(deadline_ms, next_frame_ms_) : deadline_ms;
+    double wait = away() ? yield_ms : deadline_ms - game_ms();
+    if (frame_waiting_) wait = std::min(wait, next_frame_ms_ - now);
     // Even a wait that is already over gives the page one turn.
-    page_wait(std::max(0.0, until - now), stop_on_input);
+    page_wait(std::max(0.0, wait), stop_on_input || away());
     last_yield_ms_ = now_ms();
-    if (last_yield_ms_ >= deadline_ms) {
+    check_away();
+    if (!away() && game_ms() >= deadline_ms) {
       if (frame_waiting_ && last_yield_ms_ >= next_frame_ms_) update();
       flush_motion();
       return;
@@ -257,6 +323,7 @@ void WebHost::wait_until(double deadline_ms, bool stop_on_input) {
 }
 
 void WebHost::halt(bool) {
+  check_away();
   frame();
   // A tick that fell due after the machine last asked is already an interrupt to take.
   wait_until(double(host::tick_due_us(told_ticks_ + 1)) / 1000, true);
@@ -264,7 +331,7 @@ void WebHost::halt(bool) {
 
 void WebHost::delay(unsigned ms) {
   frame();
-  wait_until(now_ms() + ms, false);
+  wait_until(game_ms() + ms, false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -295,8 +362,12 @@ void WebHost::update() {
   frame_waiting_ = false;
   next_frame_ms_ = now_ms() + frame_ms;
   if (!pc::screen().graphics && captured_) page_capture_pointer(0);
-  const host::ScreenCopy::Change& change = screen_.take(uint64_t(now_ms() * 1000));
+  int view = page_view();
+  bool new_view = view != int(view_) && view >= 0 && view < host::view_count;
+  if (new_view) view_ = host::View(view);
+  const host::ScreenCopy::Change& change = screen_.take(uint64_t(now_ms() * 1000), new_view);
   if (change.rows.empty()) return;
+  if (change.anew || new_view) host::apply_view(view_, screen_.rgb(), shown_, 256);
   int width = screen_.width();
   if (rgba_.size() != size_t(width) * screen_.height() * 4)
     rgba_.assign(size_t(width) * screen_.height() * 4, 255);
@@ -304,7 +375,7 @@ void WebHost::update() {
     const uint8_t* in = screen_.pixels() + size_t(first) * width;
     uint8_t* out = rgba_.data() + size_t(first) * width * 4;
     for (size_t i = 0; i < size_t(last - first + 1) * width; ++i, out += 4) {
-      const uint8_t* c = screen_.rgb() + 3 * in[i];
+      const uint8_t* c = shown_ + 3 * in[i];
       out[0] = c[0];
       out[1] = c[1];
       out[2] = c[2];
@@ -352,8 +423,21 @@ int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv)
     return watch(text, page_watch_speed(), entry);
   }
   WebHost page;
+  // The mode chosen before answers the dialogue, unless the address asks for it (/V).
+  std::vector<char*> args(argv, argv + argc);
+  static char ask_mode[] = "/V";
+  int w = 0, h = 0;
+  if (!host::asks_mode(args) && page_mode(0) > 0) {
+    w = page_mode(0);
+    h = page_mode(1);
+    args.push_back(ask_mode);
+  }
+  host::ModeAnswer answer(&page, w, h);
+  answer.player_chose = [](int chosen_w, int chosen_h) { page_chose_mode(chosen_w, chosen_h); };
+  args.push_back(nullptr);
   std::ostringstream recording;
-  int status = host::record_run(config, &page, recording, entry, argc, argv, keep_in_page);
+  int status = host::record_run(config, &answer, recording, entry, int(args.size()) - 1,
+                                args.data(), keep_in_page);
   std::string text = recording.str();
   page_ended(status, text.data(), text.size());
   return status;

@@ -11,6 +11,7 @@
 
 #include "host/run.h"
 #include "host/screen.h"
+#include "host/views.h"
 #include "host/web/keys.h"
 #include "pc/pc.h"
 
@@ -32,6 +33,10 @@ class WebHost : public pc::Host {
   void ended() override;         // the last picture stays; the page's events stop
   void post(const ScanCodes& codes);
 
+  // A gamepad's control (as the page numbers them: up, down, left, right, south, east,
+  // Start, Back) pressed or let go.
+  void pad(int control, bool down);
+
  private:
   // The page's events reach the machine from the first safe point until the end.
   void listen(bool on);  // the page's event callbacks on or off
@@ -42,6 +47,10 @@ class WebHost : public pc::Host {
   static EM_BOOL on_blur(int type, const EmscriptenFocusEvent* e, void* self);
 
   double now_ms() const;
+  // The page's time less the time away: the page hidden, or another window in front.
+  double game_ms() const;
+  void check_away();
+  bool away() const { return away_since_ms_ >= 0; }
   void flush_motion();
   void frame();
   void release(bool keys);
@@ -53,7 +62,9 @@ class WebHost : public pc::Host {
   bool attached_ = false;
   bool over_ = false;
   double start_ms_;
-  uint64_t told_ticks_ = 0;  // what ticks() last answered
+  double away_since_ms_ = -1;  // now_ms() when the page went away; -1: it is here
+  double away_ms_ = 0;         // all the time away before
+  uint64_t told_ticks_ = 0;    // what ticks() last answered
   double last_yield_ms_ = 0;
   double next_frame_ms_ = 0;
   bool frame_waiting_ = false;
@@ -61,10 +72,13 @@ class WebHost : public pc::Host {
   // The picture as last drawn, and as RGBA pixels for the page.
   host::ScreenCopy screen_;
   std::vector<uint8_t> rgba_;
+  host::View view_ = host::View::normal;
+  uint8_t shown_[768] = {};  // the screen's colours through the view
 
   Keyboard keyboard_;
   bool captured_ = false;
   bool buttons_down_[2] = {};
+  bool pad_left_ = false;  // the gamepad's south button holds the left button down
   int motion_x_ = 0, motion_y_ = 0;
 };
 

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "host/png.h"
 #include "host/sdl/png_file.h"
 
 namespace {
@@ -201,11 +203,12 @@ TEST_F(SdlHostTest, WindowOpensForGraphicsThenShowsTheTextScreenToo) {
   next_refresh();
   pc::safe_point();
   EXPECT_FALSE(hidden());
-  EXPECT_EQ(host_->place(), (sdlhost::Rect{0, 0, 960, 720})) << "640 x 350 at 4:3";
-  // The top bar of the first E: text row 1, columns 1 to 5, at 1.5 x 2.06 window pixels.
-  EXPECT_EQ(pixel(5, 3), 0xAAAAAAu);
-  EXPECT_EQ(pixel(5, 8), 0x000000u) << "inside the E";
-  EXPECT_EQ(pixel(5, 21), 0xAAAAAAu) << "its bottom bar, text row 10";
+  // Resized for the text screen: 640 x 350 at 4:3, once, fits the desktop of 1024 x 768.
+  EXPECT_EQ(host_->place(), (sdlhost::Rect{0, 0, 640, 480}));
+  // The first E, in text row 1 from column 1, at 1 x 1.37 window pixels.
+  EXPECT_EQ(pixel(3, 4), 0x000000u) << "inside the E";
+  EXPECT_EQ(pixel(3, 7), 0xAAAAAAu) << "its middle bar, text row 5";
+  EXPECT_EQ(pixel(3, 14), 0xAAAAAAu) << "its bottom bar, text row 10";
 }
 
 // The window opens when the program waits for a key on the text screen, and the console
@@ -241,7 +244,9 @@ TEST_F(SdlHostTest, EndedWaitsOnlyForAMessageOnTheTextScreen) {
 
 TEST_F(SdlHostTest, ScaleAndFullscreenOptions) {
   close();
-  open({2, false});
+  sdlhost::Options options;
+  options.scale = 2;
+  open(options);
   draw_halves();
   pc::safe_point();
   int w, h;
@@ -251,7 +256,9 @@ TEST_F(SdlHostTest, ScaleAndFullscreenOptions) {
   EXPECT_FALSE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN);
 
   close();
-  open({0, true});
+  options = {};
+  options.fullscreen = true;
+  open(options);
   draw_halves();
   pc::safe_point();
   EXPECT_TRUE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN);
@@ -282,6 +289,11 @@ TEST_F(SdlHostTest, HostShortcutsNeverReachTheGame) {
   push_key(SDL_SCANCODE_RETURN, SDLK_RETURN, false);
   deliver();
   EXPECT_FALSE(SDL_GetWindowFlags(host_->window()) & SDL_WINDOW_FULLSCREEN) << "toggled back";
+  sdlhost::Kept kept = host_->kept();  // what the settings keep of it
+  EXPECT_TRUE(kept.fullscreen_toggled);
+  EXPECT_FALSE(kept.fullscreen);
+  EXPECT_EQ(kept.picture, (sdlhost::Size{320, 200}));
+  EXPECT_GT(kept.place.w, 0) << "a window place to keep";
 
   push_button(SDL_BUTTON_LEFT, true);
   push_key(SDL_SCANCODE_F10, SDLK_F10, true, KMOD_LCTRL);
@@ -356,7 +368,9 @@ void record_placed(uint16_t mask) {
 // goes to the driver at each move onto another pixel and with each button.
 TEST_F(SdlHostTest, PointingDirectlyPlacesTheCursorOnThePicturePixel) {
   close();
-  open({0, false, true});
+  sdlhost::Options options;
+  options.direct_pointer = true;
+  open(options);
   pc::mouse_swap_handler(0x1F | pc::mouse_placed, record_placed, nullptr, nullptr);
   placed.clear();
   draw_halves();
@@ -431,6 +445,184 @@ TEST_F(SdlHostTest, HaltSleepsUntilTheNextTick) {
   EXPECT_GE(host_->ticks(), before + 1);
   host_->delay(120);  // two ticks and more
   EXPECT_GE(host_->ticks(), before + 3);
+}
+
+// Away, the machine stands still: no tick falls due, and on return the time goes on from
+// where it stopped. The return comes from another thread, as the desktop's would.
+TEST_F(SdlHostTest, AwayTheClockStandsStillAndTheAbsenceIsNeverDelivered) {
+  struct Case {
+    SDL_WindowEventID leave, come_back;
+    bool pause;
+  };
+  const Case cases[] = {
+      {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, true},
+      {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, true},
+      {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN, true},
+      {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.leave) << (c.pause ? "" : ", without pausing"));
+    close();
+    sdlhost::Options options;
+    options.pause_when_away = c.pause;
+    open(options);
+    draw_halves();
+    pc::safe_point();
+    push_window_event(c.leave);
+    SDL_Delay(2);
+    pc::safe_point();
+    EXPECT_EQ(host_->away(), c.pause);
+    static uint8_t come_back;
+    come_back = c.come_back;
+    SDL_AddTimer(
+        400,
+        [](Uint32, void*) -> Uint32 {
+          SDL_Event e{};
+          e.type = SDL_WINDOWEVENT;
+          e.window.event = come_back;
+          SDL_PushEvent(&e);
+          return 0;
+        },
+        nullptr);
+    uint64_t before = host_->ticks();
+    auto start = std::chrono::steady_clock::now();
+    host_->delay(200);  // ends only after the return: the delay is in the game's time
+    uint64_t after = host_->ticks();
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(host_->away());
+    if (c.pause) {
+      EXPECT_GE(waited, std::chrono::milliseconds(400));
+      EXPECT_LE(after - before, 5u) << "200 ms of delays are under four ticks, 400 ms away seven";
+    } else {
+      EXPECT_GE(after - before, 3u);
+    }
+  }
+}
+
+// The d-pad and the left stick are the arrow keys, south the left button, east Escape,
+// Start P and Back M; a pad plugged in while the window runs counts too.
+TEST_F(SdlHostTest, AGamepadActsAsArrowKeysTheLeftButtonAndKeys) {
+  // A window of the display-less driver never has the focus, without which SDL keeps
+  // gamepad events back.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  draw_halves();
+  pc::safe_point();
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "test pad";
+  int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(index);
+  ASSERT_TRUE(pad) << SDL_GetError();
+  ASSERT_TRUE(SDL_IsGameController(index));
+  pc::safe_point();  // the window opens the pad it was told of
+
+  auto press = [&](SDL_GameControllerButton b) {
+    SDL_JoystickSetVirtualButton(pad, b, SDL_PRESSED);
+    next_refresh();
+    deliver();
+    SDL_JoystickSetVirtualButton(pad, b, SDL_RELEASED);
+    next_refresh();
+    deliver();
+  };
+  struct Case {
+    SDL_GameControllerButton button;
+    std::vector<int> codes;
+    std::vector<uint16_t> mouse;
+  };
+  const Case cases[] = {
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, {0xE0, 0x48, 0xE0, 0xC8}, {}},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {0xE0, 0x50, 0xE0, 0xD0}, {}},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, {0xE0, 0x4B, 0xE0, 0xCB}, {}},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {0xE0, 0x4D, 0xE0, 0xCD}, {}},
+      {SDL_CONTROLLER_BUTTON_A, {}, {0x02, 0x04}},
+      {SDL_CONTROLLER_BUTTON_B, {0x01, 0x81}, {}},
+      {SDL_CONTROLLER_BUTTON_START, {0x19, 0x99}, {}},
+      {SDL_CONTROLLER_BUTTON_BACK, {0x32, 0xB2}, {}},
+      {SDL_CONTROLLER_BUTTON_Y, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GameControllerGetStringForButton(c.button));
+    scan_codes.clear();
+    mouse_events.clear();
+    press(c.button);
+    EXPECT_EQ(scan_codes, c.codes);
+    EXPECT_EQ(mouse_events, c.mouse);
+  }
+
+  // The stick: past the middle a press, back near the centre its release, nothing between.
+  scan_codes.clear();
+  for (int16_t v : {20000, 12000, 32767, 4000, -20000, 0}) {
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, v);
+    next_refresh();
+    pc::safe_point();
+  }
+  EXPECT_EQ(scan_codes, (std::vector<int>{0xE0, 0x50, 0xE0, 0xD0, 0xE0, 0x48, 0xE0, 0xC8}));
+
+  // Unplugged while held: what it held is let go.
+  scan_codes.clear();
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_PRESSED);
+  next_refresh();
+  pc::safe_point();
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(index);
+  next_refresh();
+  pc::safe_point();
+  EXPECT_EQ(scan_codes, (std::vector<int>{0xE0, 0x4B, 0xE0, 0xCB}));
+}
+
+// The views colour what the window shows and, when asked, the snapshots, never the DAC;
+// Ctrl+Shift+V goes through them and says which in the title, Ctrl+Shift+S takes a
+// snapshot as Print Screen does and says so in the title.
+TEST_F(SdlHostTest, ViewsColourTheWindowAndTheSnapshotsOnly) {
+  auto dir = std::filesystem::temp_directory_path() / ("tavo-views-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  for (int v = 0; v < host::view_count; ++v) {
+    host::View view = host::View(v);
+    SCOPED_TRACE(host::view_name(view));
+    close();
+    sdlhost::Options options;
+    options.view = view;
+    options.view_snapshots = true;
+    open(options);
+    draw_halves();
+    pc::safe_point();
+    const uint8_t red[3] = {255, 0, 0};
+    uint8_t shown[3];
+    host::apply_view(view, red, shown, 1);
+    EXPECT_EQ(pixel(10, 10), uint32_t(shown[0] << 16 | shown[1] << 8 | shown[2]));
+    pc::outp(0x3C7, 1);
+    EXPECT_EQ(pc::inp(0x3C9), 63) << "the DAC keeps the game's colour";
+
+    push_key(SDL_SCANCODE_LCTRL, SDLK_LCTRL, true, KMOD_LCTRL);
+    push_key(SDL_SCANCODE_S, SDLK_s, true, KMOD_LCTRL | KMOD_LSHIFT);
+    push_key(SDL_SCANCODE_S, SDLK_s, false, KMOD_LCTRL | KMOD_LSHIFT);
+    deliver();
+    EXPECT_EQ(scan_codes, (std::vector<int>{0x1D})) << "the S never reaches the game";
+    std::string name = "tavo000" + std::to_string(v + 1) + ".png";
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(host_->window())), "TAVO! - picture saved as " + name);
+    host::Picture picture;
+    std::string error;
+    ASSERT_TRUE(host::read_png(name, &picture, &error)) << error;
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_TRUE(std::equal(shown, shown + 3, picture.rgb.begin())) << "the snapshot in the view";
+  }
+  // From the last view the key goes round to the first.
+  push_key(SDL_SCANCODE_V, SDLK_v, true, KMOD_LCTRL | KMOD_LSHIFT);
+  deliver();
+  next_refresh();
+  pc::safe_point();
+  EXPECT_EQ(pixel(10, 10), 0xFF0000u);
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(host_->window())), "TAVO! - colours: normal");
+  EXPECT_EQ(host_->kept().view, host::View::normal);
+  EXPECT_TRUE(host_->kept().view_changed);
+  std::filesystem::current_path(cwd);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

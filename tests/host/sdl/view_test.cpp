@@ -39,14 +39,44 @@ TEST(View, EveryModeShowsAtFourToThree) {
     EXPECT_LE(std::abs(d.w * 3 - d.h * 4), 3);
     EXPECT_GE(d.w, c.mode.w);  // no pixel is shown smaller than one window pixel
     EXPECT_GE(d.h, c.mode.h);
-    EXPECT_EQ(sdlhost::first_window_size(c.mode, 0, {1920, 1080}), c.fit_1080p);
-    EXPECT_EQ(sdlhost::first_window_size(c.mode, 2, {1920, 1080}),
-              (Size{2 * c.display.w, 2 * c.display.h}));  // --scale is taken as asked
+    EXPECT_EQ(sdlhost::fit_window_size(c.mode, 0, {1920, 1080}), c.fit_1080p);
   }
 }
 
-TEST(View, FirstWindowWithoutKnownDesktopIsTheDisplaySize) {
-  EXPECT_EQ(sdlhost::first_window_size({320, 200}, 0, {0, 0}), (Size{320, 240}));
+// The usable area is the desktop less its panels; the frame is what the decorations add
+// to the window's width and height.
+TEST(View, TheWindowIsTheLargestWholeMultipleThatFitsWithItsFrame) {
+  struct Case {
+    Size usable, frame, mode;
+    int scale;
+    Size window;
+  };
+  const Size text{640, 350};
+  const Case cases[] = {
+      {{1024, 740}, {2, 26}, {320, 200}, 0, {640, 480}},
+      {{1024, 740}, {2, 26}, text, 0, {640, 480}},
+      {{1024, 740}, {2, 26}, {1024, 768}, 0, {952, 714}},  // shrunk to its shape
+      {{1024, 740}, {2, 26}, {1600, 1200}, 0, {952, 714}},
+      {{1024, 768}, {0, 0}, {1024, 768}, 0, {1024, 768}},  // exactly, without a frame
+      {{1920, 1050}, {0, 30}, {320, 200}, 0, {1280, 960}},
+      {{1920, 1050}, {0, 30}, {640, 480}, 0, {1280, 960}},
+      {{1920, 1050}, {0, 30}, {800, 600}, 0, {800, 600}},
+      {{1920, 1050}, {0, 30}, {1280, 1024}, 0, {1360, 1020}},
+      {{3840, 2120}, {0, 30}, {320, 200}, 0, {2560, 1920}},  // 9 times would lose the bottom
+      {{3840, 2160}, {0, 0}, {320, 200}, 0, {2880, 2160}},
+      {{3840, 2120}, {0, 30}, {1024, 768}, 0, {2048, 1536}},
+      {{3840, 2120}, {0, 30}, {1600, 1200}, 0, {1600, 1200}},
+      {{3840, 2120}, {0, 30}, {320, 200}, 3, {960, 720}},      // --scale as asked where it fits
+      {{3840, 2120}, {0, 30}, {1600, 1200}, 3, {1600, 1200}},  // and never beyond the screen
+      {{1920, 1050}, {0, 30}, {1600, 1200}, 2, {1360, 1020}},
+      {{0, 0}, {0, 0}, {320, 200}, 0, {320, 240}},  // no known desktop: the display size
+      {{0, 0}, {0, 0}, {320, 200}, 2, {640, 480}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode.w << "x" << c.mode.h << " scale " << c.scale << " on "
+                                    << c.usable.w << "x" << c.usable.h);
+    EXPECT_EQ(sdlhost::fit_window_size(c.mode, c.scale, c.usable, c.frame), c.window);
+  }
 }
 
 TEST(View, LetterboxCentresTheLargestFittingPicture) {

@@ -167,15 +167,20 @@ class WindowTest : public testing::Test {
     return display_ != nullptr;
   }
 
-  // The program on the virtual X server, its window focused: by default the program
-  // itself, started in dir_; env as for Process, on top of what X needs.
+  // The program on the virtual X server (started by the first), its window focused: by
+  // default the program itself, started in dir_; env as for Process, on top of what X
+  // needs.
   void start_program(std::vector<std::string> argv = {}, std::vector<std::string> env = {},
                      const fs::path& cwd = {}) {
-    ASSERT_TRUE(start_x()) << slurp(dir_ / "xvfb.log");
+    if (!display_) {
+      ASSERT_TRUE(start_x()) << slurp(dir_ / "xvfb.log");
+    }
     // Under the leak checker: the system's D-Bus library, which SDL loads, keeps a buffer.
     std::ofstream(dir_ / "leaks.supp") << "leak:libdbus-1.so\n";
     if (argv.empty()) argv = program_;
+    // The settings file of a run of its own.
     env.insert(env.end(), {"DISPLAY=" + display_name_, "SDL_VIDEODRIVER=x11",
+                           "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
                            "LSAN_OPTIONS=suppressions=" + (dir_ / "leaks.supp").string()});
     tavo_process_ =
         std::make_unique<Process>(argv, env, cwd.empty() ? dir_ : cwd, dir_ / "out.txt");
@@ -206,6 +211,23 @@ class WindowTest : public testing::Test {
     if (r == GrabSuccess) XUngrabPointer(display_, CurrentTime);
     XSync(display_, False);
     return r == AlreadyGrabbed;
+  }
+
+  // The window's title as the X server has it.
+  std::string title() {
+    char* name = nullptr;
+    std::string t;
+    if (XFetchName(display_, window_, &name) && name) t = name;
+    if (name) XFree(name);
+    return t;
+  }
+
+  // Every pixel of the window's last screenshot.
+  std::vector<unsigned long> pixels() {
+    std::vector<unsigned long> all;
+    for (int y = 0; image_ && y < image_->height; ++y)
+      for (int x = 0; x < image_->width; ++x) all.push_back(XGetPixel(image_, x, y));
+    return all;
   }
 
   std::string xdotool(const std::string& args) {
@@ -660,6 +682,168 @@ TEST_F(WindowTest, AGamePlayedInTheWindowReplaysHeadless) {
     motion = motion || (l.rfind("i ", 0) == 0 && l.find(" m") != std::string::npos);
   EXPECT_TRUE(motion) << "pointer motion recorded";
   std::cerr << "recording of the window game: " << rec.size() << " bytes\n";
+}
+
+// The timer ticks a recording delivered.
+uint64_t recorded_ticks(const std::string& recording) {
+  std::istringstream lines(recording);
+  uint64_t ticks = 0;
+  for (std::string l; std::getline(lines, l);) {
+    std::istringstream words(l);
+    std::string kind;
+    uint64_t a = 0, b = 0, c = 0;
+    words >> kind;
+    if (kind == "i" && words >> a) ticks += a;
+    if (kind == "r" && words >> a >> b >> c) ticks += a * c;
+  }
+  return ticks;
+}
+
+// A game left in a window that lost the focus, or was minimised (without a window manager
+// the test does the manager's part: the window is unmapped), keeps its clock still for the
+// 5 seconds away and goes on on return; the recording of the run replays exactly.
+TEST_F(WindowTest, AGameLeftInAnUnfocusedOrMinimisedWindowKeepsItsClockStill) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  auto started = Clock::now();
+  ASSERT_NO_FATAL_FAILURE(start_program({tavo_.string(), "--record=away.rec"}));
+  ASSERT_TRUE(eventually([&] {
+    return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
+  })) << "the title";
+  key("space");
+  ASSERT_TRUE(eventually([&] { return screenshot() && menu_button_red(0) > 0.3; }));
+  key("p");  // a game at the slow speed
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(screenshot());
+  std::vector<unsigned long> before = pixels();
+  ASSERT_TRUE(eventually([&] { return screenshot() && pixels() != before; }, 5))
+      << "the game's clock runs while the window has the focus";
+
+  // Another window takes the focus.
+  Window other =
+      XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 100, 100, 0, 0, 0);
+  XMapWindow(display_, other);
+  XSync(display_, False);
+  xdotool("windowfocus --sync " + std::to_string(other));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(screenshot());
+  std::vector<unsigned long> away = pixels();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  ASSERT_TRUE(screenshot());
+  EXPECT_TRUE(pixels() == away) << "the picture stood still for the 5 seconds away";
+  xdotool("windowfocus --sync " + std::to_string(window_));
+  EXPECT_TRUE(eventually([&] { return screenshot() && pixels() != away; }, 5))
+      << "and goes on with the focus back";
+
+  // Minimised.
+  xdotool("windowunmap --sync " + std::to_string(window_));
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  xdotool("windowmap --sync " + std::to_string(window_));
+  xdotool("windowfocus --sync " + std::to_string(window_));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  close_window();
+  ASSERT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+  double wall = std::chrono::duration<double>(Clock::now() - started).count();
+
+  // The ticks delivered leave out the two absences (18.2 ticks a second).
+  double game_seconds = double(recorded_ticks(slurp(dir_ / "away.rec"))) / 18.2065;
+  EXPECT_LT(game_seconds, wall - 9) << "of " << wall << " seconds, 10 away";
+  EXPECT_GT(game_seconds, 2) << "the game ran while the window was there";
+  std::cerr << "game time of the run: " << game_seconds << " s of " << wall << " s, 10 s away\n";
+  fs::create_directories(dir_ / "replay");
+  Process replay({tavo_.string(), "--headless", "--replay=../away.rec"}, {}, dir_ / "replay",
+                 dir_ / "replay.txt");
+  EXPECT_EQ(replay.wait(60), 0) << slurp(dir_ / "replay.txt");
+}
+
+// The mode chosen in the dialogue answers it at the next starts, until the player asks
+// for the dialogue again (/V, the desktop entry's second action); --mode answers it for one
+// run. The window keeps its place and its size for the same picture.
+TEST_F(WindowTest, TheModeChosenInTheDialogueIsRememberedAndModeAnswersIt) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  const fs::path settings = dir_ / "config" / "tavo" / "settings";
+  auto picture_size = [&](const std::vector<std::string>& args, const std::string& typed) {
+    std::vector<std::string> argv{tavo_.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    fs::remove(dir_ / "tavo0001.png");
+    start_program(argv);
+    if (!typed.empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      xdotool("type " + typed);
+      key("Return");
+    }
+    picture_ = {1, 1};
+    EXPECT_TRUE(eventually([&] { return screenshot() && share(0, 0, 1, 1, {0, 0, 0}) < 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    key("Print");
+    int w = 0, h = 0;
+    EXPECT_TRUE(eventually([&] { return test::png_size(dir_ / "tavo0001.png", &w, &h); }));
+    EXPECT_TRUE(eventually([&] { return title() == "TAVO! - picture saved as tavo0001.png"; }))
+        << title();
+    close_window();
+    EXPECT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+    return std::to_string(w) + "x" + std::to_string(h);
+  };
+  EXPECT_EQ(picture_size({"/V"}, "3"), "800x600") << "chosen in the dialogue";
+  EXPECT_NE(slurp(settings).find("\nmode = 800x600\n"), std::string::npos) << slurp(settings);
+  EXPECT_EQ(picture_size({}, ""), "800x600") << "remembered";
+  EXPECT_EQ(picture_size({"--mode=1024x768"}, ""), "1024x768");
+  EXPECT_NE(slurp(settings).find("\nmode = 800x600\n"), std::string::npos) << "kept";
+  EXPECT_NE(slurp(settings).find("\nwindow-size = 1024x768\n"), std::string::npos)
+      << "the window fitted to the mode: 1024 x 768 fits the screen once";
+  EXPECT_NE(slurp(settings).find("\nwindow-picture = 1024x768\n"), std::string::npos);
+  EXPECT_EQ(picture_size({"/V"}, "0"), "320x200") << "asked again";
+  EXPECT_NE(slurp(settings).find("\nwindow-size = 960x720\n"), std::string::npos)
+      << "the text screen fitted anew, then the game's 320 x 200: " << slurp(settings);
+  EXPECT_NE(slurp(settings).find("\nmode = ask\n"), std::string::npos) << slurp(settings);
+}
+
+// A damaged settings file: the program says so, starts with the defaults and leaves the
+// file as it was; a file with a bad line is written again with that line kept.
+TEST_F(WindowTest, ADamagedSettingsFileGivesAMessageAndIsLeftAlone) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  const fs::path settings = dir_ / "config" / "tavo" / "settings";
+  fs::create_directories(settings.parent_path());
+  const std::string damaged = "view = deuteranopia\n\x01\x02 no line\n";
+  std::ofstream(settings, std::ios::binary) << damaged;
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  EXPECT_TRUE(eventually([&] {
+    return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
+  })) << "the title in the game's own colours: the file's view is not taken";
+  close_window();
+  EXPECT_EQ(tavo_process_->wait(20), 0);
+  EXPECT_NE(slurp(dir_ / "out.txt").find(settings.string() + ": damaged: line 2: not text"),
+            std::string::npos)
+      << slurp(dir_ / "out.txt");
+  EXPECT_EQ(slurp(settings), damaged);
+
+  std::ofstream(settings, std::ios::binary) << "fullscreen = maybe\n";
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  close_window();
+  EXPECT_EQ(tavo_process_->wait(20), 0);
+  EXPECT_NE(slurp(dir_ / "out.txt").find("line 1: bad value for fullscreen"), std::string::npos);
+  std::string rewritten = slurp(settings);
+  EXPECT_NE(rewritten.find("\nfullscreen = no\n"), std::string::npos) << rewritten;
+  EXPECT_NE(rewritten.find("\nfullscreen = maybe\n"), std::string::npos) << "kept";
+}
+
+// The window carries the game's icon, 64 x 64.
+TEST_F(WindowTest, TheWindowHasTheGamesIcon) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  Atom type;
+  int format;
+  unsigned long count = 0, left;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display_, window_, XInternAtom(display_, "_NET_WM_ICON", False), 0, 2, False,
+                     AnyPropertyType, &type, &format, &count, &left, &data);
+  ASSERT_EQ(count, 2u);
+  const long* words = reinterpret_cast<const long*>(data);
+  EXPECT_EQ(words[0], 64);
+  EXPECT_EQ(words[1], 64);
+  EXPECT_EQ(left, 64u * 64u * 4) << "the pixels follow, in bytes of 32-bit items";
+  XFree(data);
+  close_window();
+  EXPECT_EQ(tavo_process_->wait(20), 0);
 }
 
 }  // namespace
