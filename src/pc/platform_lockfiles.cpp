@@ -28,6 +28,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pc/platform_parts.h"
 
@@ -168,38 +169,57 @@ bool broken(const std::string& lock) {
   return true;
 }
 
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+int lock_take(const std::string& name, bool whole_stem);
+void lock_release(const std::string& name, int lock);
+
 // What holders killed on the way left beside name: its new file, the lock breaker of a
-// gone process, and the temporary lock files of gone processes. Only the holder of name's
-// lock calls this.
-void sweep(const std::string& name) {
+// gone process, and the temporary lock files of gone processes. The files of name's stem
+// (TAVO1316.SCO: TAVO1316*) are swept too when whole_stem is set: a file that is written
+// once under a name of its own (an entry's kept recording) is never opened again, so its
+// stale lock is taken here and let go, which sweeps what its holder left. Only the holder
+// of name's lock calls this.
+void sweep(const std::string& name, bool whole_stem) {
   std::string base = base_of(name), folder = folder_of(name);
   ::unlink((name + ".new").c_str());
   remove_stale(name + ".lck.brk");
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
-  const std::string locks = base + ".lck.", ending = ".new";
+  const std::string stem = base.substr(0, base.find('.')), ending = ".new";
+  std::vector<std::string> others;  // files of the stem with a lock file
   while (dirent* entry = readdir(dir)) {
     std::string file = entry->d_name;
-    if (file.compare(0, locks.size(), locks) != 0 || file.size() < locks.size() + ending.size() ||
-        file.compare(file.size() - ending.size(), ending.size(), ending) != 0)
+    if (file.compare(0, stem.size(), stem) != 0) continue;
+    if (whole_stem && ends_with(file, ".lck") && file != base + ".lck") {
+      others.push_back(folder + "/" + file.substr(0, file.size() - 4));
       continue;
-    std::string pid = file.substr(0, file.size() - ending.size());
-    pid = pid.substr(pid.rfind('.') + 1);
+    }
+    size_t lck = file.rfind(".lck.");
+    if (lck == std::string::npos || !ends_with(file, ending)) continue;
+    if (!whole_stem && file.compare(0, lck, base) != 0) continue;
+    std::string pid = file.substr(lck + 5, file.size() - ending.size() - lck - 5);
     if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
       continue;
     if (pid != process_id() && process_gone(std::strtol(pid.c_str(), nullptr, 10)))
       ::unlink((folder + "/" + file).c_str());
   }
   closedir(dir);
+  for (const std::string& other : others) {
+    int lock = lock_take(other, false);  // a live holder's lock stays
+    if (lock >= 0) lock_release(other, lock);
+  }
 }
 
 // The lock of name: its descriptor, or -1 with errno (EWOULDBLOCK: another opener has it).
-int lock_take(const std::string& name) {
+int lock_take(const std::string& name, bool whole_stem) {
   std::string lock = name + ".lck";
   for (int attempt = 0; attempt < 3; ++attempt) {
     int fd = make_lock(lock);
     if (fd >= 0) {
-      sweep(name);
+      sweep(name, whole_stem);
       stop_point("lock-taken");
       return fd;
     }
@@ -237,12 +257,12 @@ int open_held(const char* name, Open how) {
     errno = EINVAL;
     return -1;
   }
-  int lock = lock_take(name);
+  int lock = lock_take(name, true);
   // Readers keep each other out for the moment of a read only (a font, a palette): one
   // waits that long before it is refused.
   for (int i = 0; lock < 0 && errno == EWOULDBLOCK && how == Open::read && i < 50; ++i) {
     sleep_ms(2);
-    lock = lock_take(name);
+    lock = lock_take(name, true);
   }
   // A folder where no lock file can be made: no holder writes there either, so a reader
   // needs none (fonts and palettes may come from a folder of the system).

@@ -24,11 +24,9 @@ check() {  # check CASE [KEPT]: the next game after the case stores AFTER and ke
   for want in '^0\.[0-8] "AFTER     "00 ' ${2:+"\"$2 *\"00 "} '^size 1701$'; do
     grep -q "$want" ../table.txt || failures+="$1: the table lacks $want"$'\n'
   done
-  # The score file, and the entries' kept recordings; a copy killed at the same step of
-  # keeping its entry's recording (after the score file was written) may leave that
-  # recording's hold and unfinished copy beside it, never a part of it under its name.
+  # The score file and the entries' kept recordings: what a copy killed while keeping its
+  # entry's recording left (its hold and unfinished copy) the next game's hold removes.
   left=$(ls -A | grep -v -E '^TAVO1316(\.SCO|-[a-z]+-[a-z]+-[0-9]+-[0-9]{4}-[0-9a-f]{16}\.rec)$' |
-    grep -v -E '^TAVO1316-[a-z]+-[a-z]+-[0-9]+-[0-9]{4}-[0-9a-f]{16}\.rec\.(lck|new)$' |
     tr '\n' ' ')
   [ -z "$left" ] || failures+="$1: left behind: $left"$'\n'
 }
