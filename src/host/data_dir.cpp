@@ -22,13 +22,17 @@ std::string default_data_dir() {
     return "";
   return utf8_of(fs::path(appdata) / "tavo");
 #else
-  const char* xdg = std::getenv("XDG_DATA_HOME");
+  return xdg_folder("XDG_DATA_HOME", ".local/share");
+#endif
+}
+
+std::string xdg_folder(const char* variable, const char* under_home) {
+  const char* xdg = std::getenv(variable);
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/tavo";
   // A relative HOME would name a folder from wherever the program was started.
   const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.local/share/tavo";
+  if (home && home[0] == '/') return std::string(home) + "/" + under_home + "/tavo";
   return "";
-#endif
 }
 
 bool enter_data_dir(const std::string& dir, std::string* error) {

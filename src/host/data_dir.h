@@ -10,6 +10,10 @@ namespace host {
 // Names here are UTF-8.
 std::string default_data_dir();
 
+// The game's folder of an XDG base directory: $VARIABLE/tavo when VARIABLE holds an
+// absolute path, else $HOME/UNDER_HOME/tavo when HOME does; empty when neither.
+std::string xdg_folder(const char* variable, const char* under_home);
+
 // Makes dir (default_data_dir() when empty) the current directory, creating it and its
 // parents when missing. False with *error naming the directory and the reason.
 bool enter_data_dir(const std::string& dir, std::string* error);

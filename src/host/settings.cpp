@@ -162,12 +162,8 @@ std::string default_settings_file() {
   std::string dir = default_data_dir();
   return dir.empty() ? "" : utf8_of(path_of(dir) / "settings");
 #else
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/tavo/settings";
-  // A relative HOME would name a file from wherever the program was started.
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.config/tavo/settings";
-  return "";
+  std::string dir = xdg_folder("XDG_CONFIG_HOME", ".config");
+  return dir.empty() ? "" : dir + "/settings";
 #endif
 }
 
