@@ -124,17 +124,39 @@ void stop_point(const char* step) {
 }
 
 // What killed holders left beside name: its new file, the lock breaker and the temporary
-// lock files of the other builds (NAME.lck.brk, NAME.lck.PID.new). Under name's lock only.
+// lock files of the other builds (NAME.lck.brk, NAME.lck.PID.new), and the new files of
+// its stem's other files (TAVO1316.SCO: TAVO1316*) that nobody holds: a file written once
+// under a name of its own (an entry's kept recording) is never opened again. Under name's
+// lock only.
 void sweep(const std::wstring& name) {
   DeleteFileW((name + L".new").c_str());
   DeleteFileW((name + L".lck.brk").c_str());
   size_t slash = name.find_last_of(L"\\/");
   std::wstring folder = slash == std::wstring::npos ? L"" : name.substr(0, slash + 1);
+  std::wstring base = name.substr(folder.size()), stem = base.substr(0, base.find(L'.'));
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((name + L".lck.*.new").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do DeleteFileW((folder + found.cFileName).c_str());
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  search = FindFirstFileW((folder + stem + L"*.new").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
-  do DeleteFileW((folder + found.cFileName).c_str());
-  while (FindNextFileW(search, &found));
+  do {
+    std::wstring file = found.cFileName;
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, L".new") != 0 ||
+        file.find(L".lck.") != std::wstring::npos)
+      continue;
+    std::wstring other = folder + file.substr(0, file.size() - 4);
+    if (other == name) continue;
+    HANDLE hold =
+        CreateFileW((other + L".lck").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (hold == INVALID_HANDLE_VALUE) continue;  // its holder is there
+    DeleteFileW((folder + file).c_str());
+    CloseHandle(hold);
+  } while (FindNextFileW(search, &found));
   FindClose(search);
 }
 
