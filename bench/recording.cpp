@@ -1,13 +1,13 @@
 // Reading the largest recording a replay takes (16 MB) of the smallest records, safe points
 // that deliver nothing: the time it takes, and the bytes its records take in memory for a
 // byte of the text (the counter records_per_text_byte).
-#include "host/recording.h"
+#include "record/recording.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "host/replay.h"
+#include "record/replay.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/game.h"
-#include "host/verify.h"
+#include "record/verify.h"
 #include "records/support.h"
 #include "records/verify.h"
 

@@ -1,13 +1,13 @@
 // Verifying a recording as a records server does: the corpus's FAST/EXPERT session (three
 // games, two entries, about 24 KB) and its SLOW/BEGINNER game (36 seconds, about 14 KB).
-#include "host/verify.h"
+#include "record/verify.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "app/game.h"
-#include "host/untrusted.h"
+#include "run/untrusted.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the game's switches and the mode dialogue. The input is the arguments, each ended by a 0
 // byte, then the console input. A refused command line leaves the options as they were;
 // options taken print back to arguments that give the same options.
-#include "host/options.h"
+#include "run/options.h"
 
 #include <cctype>
 #include <cstring>
@@ -13,8 +13,8 @@
 #include "check.h"
 #include "game/settings.h"
 #include "gfx/gfx.h"
-#include "host/recording.h"
 #include "pc/pc.h"
+#include "record/recording.h"
 #include "shell/main.h"
 #include "shell/modesel.h"
 #include "support/machine.h"

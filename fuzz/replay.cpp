@@ -5,14 +5,14 @@
 // safe point, and the next boot starts every layer afresh.
 // The seeds are recordings of this program (their sum lines left out): record them again
 // when the format changes, or the fuzzer only ever meets the refusal.
-#include "host/replay.h"
+#include "record/replay.h"
 
 #include <string>
 #include <vector>
 
 #include "app/game.h"
 #include "check.h"
-#include "host/recording.h"
+#include "record/recording.h"
 #include "support/machine.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The settings parser on any text: a damaged file says so and leaves the settings as they
 // were; a file taken writes back to a text that reads to the same settings and writes the
 // same again, keeping every line it could not take.
-#include "host/settings.h"
+#include "run/settings.h"
 
 #include <string>
 #include <vector>

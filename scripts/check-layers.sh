@@ -4,9 +4,10 @@
 # the order, naming the file, the include and the rule, and ends with status 1; 0 when
 # all is in order.
 #
-# The layers are the folders of src/ (a file's layer is its first folder, so src/host/sdl/
-# is in host). This table is the one place they are written down, lowest first; the
-# README's table of layers states the same order.
+# The layers are the folders of src/; under src/host/ each host's folder is a layer of its
+# own (host/sdl, host/web, ...), which may include the shared layers below it but never
+# another host. This table is the one place they are written down, lowest first; the
+# HACKING table of layers states the same order. "host/*" stands for every host.
 may_include() {  # the layers the files of layer $1 may include besides their own
   case $1 in
     pc) echo "" ;;
@@ -14,10 +15,21 @@ may_include() {  # the layers the files of layer $1 may include besides their ow
     gui | input) echo "pc, gfx" ;;
     game) echo "pc, gfx, gui, input" ;;
     shell) echo "pc, gfx, gui, input, game" ;;
-    host) echo "pc" ;;
-    app) echo "pc, gfx, gui, input, game, shell, host" ;;
-    records) echo "pc, gfx, gui, input, game, shell, host, app" ;;
+    run) echo "pc" ;;
+    record) echo "pc, run" ;;
+    host/*) echo "pc, run, record" ;;
+    app) echo "pc, gfx, gui, input, game, shell, run, record, host/*" ;;
+    records) echo "pc, gfx, gui, input, game, shell, run, record, app" ;;
     *) return 1 ;;
+  esac
+}
+
+# The layer of a path under src/: its first folder, or host/NAME under host/.
+layer_of() {
+  case $1 in
+    host/*/*) echo "host/$(echo "$1" | cut -d/ -f2)" ;;
+    */*) echo "${1%%/*}" ;;
+    *) echo "" ;;
   esac
 }
 
@@ -30,10 +42,13 @@ fi
 faults=0
 for file in $(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | LC_ALL=C sort); do
   rel=${file#"$src"/}
-  layer=${rel%%/*}
-  if [ "$layer" = "$rel" ] || ! allowed=$(may_include "$layer"); then
-    [ "$layer" = "$rel" ] && layer="$src"
-    echo "$file: $layer/ is not a layer's folder (the table is in scripts/check-layers.sh)"
+  layer=$(layer_of "$rel")
+  if [ -z "$layer" ] || ! allowed=$(may_include "$layer"); then
+    case $rel in
+      host/*) echo "$file: host/ holds only the hosts' folders, one a host" ;;
+      */*) echo "$file: ${rel%%/*}/ is not a layer's folder (the table is in scripts/check-layers.sh)" ;;
+      *) echo "$file: $src/ is not a layer's folder (the table is in scripts/check-layers.sh)" ;;
+    esac
     faults=$((faults + 1))
     continue
   fi
@@ -43,12 +58,15 @@ for file in $(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | LC_ALL=C 
   while read -r line inc; do
     [ -n "$line" ] || continue
     case $inc in
-      */*) to=${inc%%/*} ;;
+      */*) to=$(layer_of "$inc") ;;
       *) continue ;;  # beside the file, in its own folder
     esac
     [ "$to" = "$layer" ] && continue
     case ", $allowed, " in
       *", $to, "*) continue ;;
+    esac
+    case $to in
+      host/*) case ", $allowed, " in *", host/*, "*) continue ;; esac ;;
     esac
     echo "$file:$line: #include \"$inc\" breaks the layers: $layer may include only $layer${allowed:+, $allowed}"
     faults=$((faults + 1))

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/options.h"
+#include "run/options.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/png.h"
+#include "run/png.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "game/board.h"
 #include "game/clock.h"
 #include "game/settings.h"
-#include "host/replay.h"
+#include "record/replay.h"
 #include "shell/hiscore.h"
 #include "shell/main.h"
 

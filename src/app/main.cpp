@@ -5,18 +5,19 @@
 #include <vector>
 
 #include "app/game.h"
-#include "host/data_dir.h"
-#include "host/exit.h"
 #include "host/headless/run.h"
-#include "host/mode_answer.h"
-#include "host/options.h"
-#include "host/paths.h"
-#include "host/replay.h"
-#include "host/settings.h"
-#include "host/verify.h"
+#include "record/program.h"
+#include "record/replay.h"
+#include "record/verify.h"
+#include "run/data_dir.h"
+#include "run/exit.h"
+#include "run/mode_answer.h"
+#include "run/options.h"
+#include "run/paths.h"
+#include "run/settings.h"
 #ifdef TAVO_HAVE_SUBMIT
-#include "host/kept.h"
-#include "host/submit/submit.h"
+#include "record/kept.h"
+#include "record/submit.h"
 #endif
 #ifdef TAVO_HAVE_SDL
 #include "host/sdl/sdl_host.h"

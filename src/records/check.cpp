@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/game.h"
-#include "host/verify.h"
+#include "record/verify.h"
 
 namespace {
 

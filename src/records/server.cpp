@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <semaphore>
 
-#include "host/replay.h"
+#include "record/replay.h"
 #include "records/page.h"
 
 namespace records {

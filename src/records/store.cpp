@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "host/recording.h"
+#include "record/recording.h"
 #include "records/sql.h"
 
 namespace records {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/headless/headless.h"
+#include "run/clock.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ TEST(VirtualTime, HaltJumpsToTheNextTickAndDelayMovesByMilliseconds) {
 TEST(VirtualTime, TimeOfDayStartsAtClockAndWrapsAtMidnight) {
   host::Script none;
   host::HeadlessOptions o;
-  o.clock = host::HeadlessHost::ticks_per_day - 2;
+  o.clock = host::ticks_per_day - 2;
   host::HeadlessHost h(none, o);
   pc::boot({}, &h);
   EXPECT_EQ(pc::bios_ticks(), 1573038u);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "host/submit/submit.h"
+#include "record/submit.h"
 #include "records/support.h"
 
 namespace records {

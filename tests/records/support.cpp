@@ -83,7 +83,7 @@ std::unique_ptr<Store> test_store(const std::string& kind) {
 #include <fstream>
 #include <sstream>
 
-#include "host/recording.h"
+#include "record/recording.h"
 
 namespace records {
 

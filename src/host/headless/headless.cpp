@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
-#include "host/exit.h"
-#include "host/untrusted.h"
 #include "pc/platform.h"
+#include "run/clock.h"
+#include "run/exit.h"
+#include "run/png.h"
+#include "run/untrusted.h"
 
 namespace host {
 namespace {

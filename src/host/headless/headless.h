@@ -7,16 +7,9 @@
 
 #include "host/headless/script.h"
 #include "pc/pc.h"
+#include "run/options.h"
 
 namespace host {
-
-struct HeadlessOptions {
-  uint64_t max_ticks = 1000000;  // a run whose virtual time passes this ends with status 4
-  uint32_t clock = 0;            // ticks since midnight at boot
-  // `mouse` and the buttons move and press the pointer on the screen (direct pointing)
-  // instead of giving mickeys and plain button events.
-  bool direct_pointer = false;
-};
 
 // Virtual time moves only when the program halts or delays: a halt jumps to the next tick.
 // Script commands run at safe points until a `wait` holds the rest back. Standard output
@@ -24,8 +17,6 @@ struct HeadlessOptions {
 // machine takes it from the keyboard). Snapshots show the text screen in a text mode.
 class HeadlessHost : public pc::Host {
  public:
-  static constexpr uint32_t ticks_per_day = 1573040;
-
   HeadlessHost(Script script, HeadlessOptions options);
 
   uint64_t ticks() override;

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
-#include "host/exit.h"
-#include "host/mode_answer.h"
-#include "host/paths.h"
-#include "host/replay.h"
-#include "host/untrusted.h"
+#include "host/headless/headless.h"
+#include "record/program.h"
+#include "record/replay.h"
+#include "run/exit.h"
+#include "run/mode_answer.h"
+#include "run/paths.h"
+#include "run/untrusted.h"
 
 namespace host {
 

@@ -7,10 +7,10 @@
 #include <set>
 #include <sstream>
 
-#include "host/pckeys.h"
-#include "host/recording.h"
-#include "host/untrusted.h"
 #include "pc/pc.h"
+#include "record/recording.h"
+#include "run/pckeys.h"
+#include "run/untrusted.h"
 
 namespace host {
 namespace {

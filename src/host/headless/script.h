@@ -10,7 +10,7 @@
 //   point X Y            direct pointing: the pointer moves to pixel (X, Y) of the mode
 //   tap X Y              direct pointing: press and release the left button at (X, Y)
 //   snap FILE            the screen as shown now, as an RGB PNG: a new file of the current
-//                        directory, a plain name ending in .png (host/untrusted.h)
+//                        directory, a plain name ending in .png (run/untrusted.h)
 //
 // NAME is a letter (upper case: with shift), a digit, any other printable character (typed
 // as a US keyboard types it), or one of: space enter backspace tab escape up down left

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/pckeys.h"
+#include "run/pckeys.h"
 
 namespace sdlhost {
 

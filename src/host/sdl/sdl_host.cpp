@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/png.h"
-#include "host/replay.h"
 #include "host/sdl/icon.h"
 #include "host/sdl/scale.h"
 #include "pc/platform.h"
+#include "record/replay.h"
+#include "run/png.h"
 
 #ifdef _WIN32
 #include <windows.h>

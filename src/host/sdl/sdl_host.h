@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "host/screen.h"
 #include "host/sdl/keys.h"
 #include "host/sdl/scale.h"
 #include "host/sdl/view.h"
-#include "host/views.h"
 #include "pc/pc.h"
+#include "run/screen.h"
+#include "run/views.h"
 
 namespace sdlhost {
 

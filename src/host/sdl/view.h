@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/clock.h"
+#include "run/clock.h"
 
 namespace sdlhost {
 

@@ -12,7 +12,7 @@ namespace stillhost {
 
 class StillHost : public pc::Host {
  public:
-  // Timer ticks since boot: a real host counts them from its clock (host/clock.h), a
+  // Timer ticks since boot: a real host counts them from its clock (run/clock.h), a
   // virtual one from the time it has moved on. Here none ever falls due.
   uint64_t ticks() override;
   // Ticks since midnight for the BIOS: the host's local time of day, or a fixed one.
@@ -26,7 +26,7 @@ class StillHost : public pc::Host {
   // A real wait of ms milliseconds (a virtual clock moves by it instead).
   void delay(unsigned ms) override;
   // After the deliveries of each safe point: show what changed, through a
-  // host::ScreenCopy (host/screen.h), when a frame is due.
+  // host::ScreenCopy (run/screen.h), when a frame is due.
   void present() override;
   // The program's text (standard output; direct console output): here it is counted and
   // dropped, where a window copies it to the terminal and the headless host to stdout.

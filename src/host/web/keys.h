@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/pckeys.h"
+#include "run/pckeys.h"
 
 namespace webhost {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "host/clock.h"
-#include "host/kept.h"
-#include "host/mode_answer.h"
-#include "host/replay.h"
-#include "host/settings.h"
 #include "pc/platform.h"
+#include "record/kept.h"
+#include "record/replay.h"
+#include "run/clock.h"
+#include "run/mode_answer.h"
+#include "run/settings.h"
 
 namespace webhost {
 

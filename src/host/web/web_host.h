@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/run.h"
-#include "host/screen.h"
-#include "host/views.h"
 #include "host/web/keys.h"
 #include "pc/pc.h"
+#include "run/run.h"
+#include "run/screen.h"
+#include "run/views.h"
 
 namespace webhost {
 

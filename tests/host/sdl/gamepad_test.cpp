@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/replay.h"
 #include "host/sdl/sdl_host.h"
+#include "record/replay.h"
 #include "shell/main.h"
 
 namespace {

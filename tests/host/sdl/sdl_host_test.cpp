@@ -11,8 +11,8 @@
 #include <fstream>
 #include <vector>
 
-#include "host/png.h"
 #include "host/sdl/png_file.h"
+#include "run/png.h"
 
 namespace {
 

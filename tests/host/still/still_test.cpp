@@ -2,8 +2,8 @@
 // never moves on it, no input comes, and the program's text is taken.
 #include <gtest/gtest.h>
 
-#include "host/run.h"
 #include "host/still/still_host.h"
+#include "run/run.h"
 
 namespace {
 

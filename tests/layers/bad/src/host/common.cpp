@@ -1,0 +1,2 @@
+// A file of no host.
+#include "pc/pc.h"

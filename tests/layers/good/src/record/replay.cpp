@@ -1,0 +1,3 @@
+#include "record/replay.h"
+
+#include "run/options.h"

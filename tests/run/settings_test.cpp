@@ -1,0 +1,211 @@
+#include "run/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "run/data_dir.h"
+#include "run/options.h"
+#include "run/paths.h"
+#include "support/files.h"
+#include "support/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Expect {
+  bool good;
+  int problems;
+  bool fullscreen;
+  host::View view;
+  bool pause;
+  int mode_w, window_w;
+};
+
+TEST(Settings, FilesOfEveryKindGiveTheirValuesOrTheDefaults) {
+  struct Case {
+    const char* name;
+    const char* text;  // null: no file
+    Expect want;
+  };
+  const host::View normal = host::View::normal, deutan = host::View::deuteranopia;
+  const Case cases[] = {
+      {"missing", nullptr, {true, 0, false, normal, true, 0, 0}},
+      {"empty", "", {true, 0, false, normal, true, 0, 0}},
+      {"whole",
+       "window-size = 960x720\nwindow-position = 10,-20\nfullscreen = yes\npointer = direct\n"
+       "view = deuteranopia\nview-snapshots = yes\npause-when-away = no\nmode = 1024x768\n",
+       {true, 0, true, deutan, false, 1024, 960}},
+      {"partial, with comments and spaces",
+       "# mine\n\n  view=deuteranopia  \r\n",
+       {true, 0, false, deutan, true, 0, 0}},
+      {"unknown keys",
+       "colour = blue\nview = deuteranopia\n",
+       {true, 1, false, deutan, true, 0, 0}},
+      {"bad values",
+       "fullscreen = maybe\nmode = 640x\nview = purple\npause-when-away = no\n",
+       {true, 3, false, normal, false, 0, 0}},
+      {"mode ask", "mode = ask\n", {true, 0, false, normal, true, 0, 0}},
+      {"damaged: no key",
+       "view = deuteranopia\njust words\n",
+       {false, 1, false, normal, true, 0, 0}},
+      {"damaged: binary",
+       "view = deuteranopia\n\x01\x02\x03=\x04\n",
+       {false, 1, false, normal, true, 0, 0}},
+      {"damaged: huge", nullptr, {false, 1, false, normal, true, 0, 0}},
+  };
+  test::Machine machine;  // a directory of its own
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove("settings");
+    if (c.text) std::ofstream("settings", std::ios::binary) << c.text;
+    if (std::string(c.name) == "damaged: huge")
+      std::ofstream("settings") << std::string(100000, '#');
+    host::Settings s;
+    std::vector<std::string> problems;
+    EXPECT_EQ(host::load_settings("settings", &s, &problems), c.want.good);
+    EXPECT_EQ(int(problems.size()), c.want.problems);
+    for (const std::string& p : problems) EXPECT_EQ(p.rfind("settings: ", 0), 0u) << p;
+    EXPECT_EQ(s.fullscreen, c.want.fullscreen);
+    EXPECT_EQ(s.view, c.want.view);
+    EXPECT_EQ(s.pause_when_away, c.want.pause);
+    EXPECT_EQ(s.mode_w, c.want.mode_w);
+    EXPECT_EQ(s.window_w, c.want.window_w);
+  }
+}
+
+// What the program writes it reads back the same, with the lines it could not take kept.
+TEST(Settings, WrittenWholeAndReadBackWithTheLinesItDidNotTake) {
+  test::Machine machine;
+  host::Settings s;
+  std::vector<std::string> problems;
+  std::ofstream("old") << "colour = blue\nview = purple\nmode = 800x600\n";
+  ASSERT_TRUE(host::load_settings("old", &s, &problems));
+  s.window_x = -5;
+  s.window_y = 30;
+  s.window_w = 640;
+  s.window_h = 480;
+  s.view = host::View::tritanopia;
+  s.pointer = "direct";
+  std::string error;
+  ASSERT_TRUE(host::save_settings("dir/sub/settings", s, &error)) << error;
+  std::vector<fs::path> written;
+  for (const auto& e : fs::directory_iterator("dir/sub")) written.push_back(e.path().filename());
+  EXPECT_EQ(written, std::vector<fs::path>{"settings"}) << "no temporary file left";
+
+  host::Settings back;
+  problems.clear();
+  ASSERT_TRUE(host::load_settings("dir/sub/settings", &back, &problems));
+  EXPECT_EQ(problems.size(), 2u) << "the unknown key and the bad value, still there";
+  EXPECT_EQ(host::format_settings(back), host::format_settings(s));
+  EXPECT_EQ(back.window_x, -5);
+  EXPECT_EQ(back.window_h, 480);
+  EXPECT_EQ(back.mode_w, 800);
+  EXPECT_EQ(back.view, host::View::tritanopia);
+  EXPECT_EQ(back.pointer, "direct");
+  EXPECT_EQ(back.kept, (std::vector<std::string>{"colour = blue", "view = purple"}));
+
+  fs::create_directory("blocked");
+  EXPECT_FALSE(host::save_settings("blocked", s, &error)) << "a directory in the way";
+  EXPECT_NE(error.find("blocked"), std::string::npos);
+}
+
+TEST(Settings, TheCommandLineWinsOverTheFile) {
+  host::Settings s;
+  s.fullscreen = true;
+  s.view = host::View::protanopia;
+  s.pause_when_away = false;
+  s.pointer = "direct";
+  s.mode_w = 1024;
+  s.mode_h = 768;
+  struct Case {
+    std::vector<const char*> args;
+    host::View view;
+    bool pause;
+    int mode_w;
+  };
+  const Case cases[] = {
+      {{}, host::View::protanopia, false, 1024},
+      {{"--view=normal", "--pause-when-away=yes"}, host::View::normal, true, 1024},
+      {{"--mode=640x480"}, host::View::protanopia, false, 640},
+      {{"/v"}, host::View::protanopia, false, 0},  // the dialogue asked for again
+      {{"/V", "--mode=800x600"}, host::View::protanopia, false, 800},
+      {{"--pointer=relative"}, host::View::protanopia, false, 1024},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("tavo")};
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
+    host::Options first, o;
+    std::vector<char*> rest;
+    std::string error;
+    ASSERT_TRUE(host::parse_options(int(argv.size()), argv.data(), &first, &rest, &error));
+    host::apply_settings(s, rest, &o);
+    ASSERT_TRUE(host::parse_options(int(argv.size()), argv.data(), &o, &rest, &error));
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.direct_pointer, c.args.empty() || std::string(c.args[0]) != "--pointer=relative");
+    EXPECT_EQ(o.view, c.view);
+    EXPECT_EQ(o.pause_when_away, c.pause);
+    EXPECT_EQ(o.mode_w, c.mode_w);
+  }
+}
+
+#ifdef _WIN32
+TEST(Settings, TheFileIsBesideTheDataDirectory) {
+  EXPECT_EQ(host::path_of(host::default_settings_file()),
+            host::path_of(host::default_data_dir()) / "settings");
+}
+#else
+TEST(Settings, TheFileIsInTheConfigDirectory) {
+  struct Case {
+    const char *xdg, *home, *file;
+  };
+  const Case cases[] = {
+      {"/x", "/h", "/x/tavo/settings"},
+      {nullptr, "/h", "/h/.config/tavo/settings"},
+      {"relative", "/h", "/h/.config/tavo/settings"},  // only an absolute path counts
+      {nullptr, "h", ""},
+      {nullptr, nullptr, ""},
+  };
+  std::string xdg = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+  std::string home = getenv("HOME") ? getenv("HOME") : "";
+  for (const Case& c : cases) {
+    test::set_env("XDG_CONFIG_HOME", c.xdg);
+    test::set_env("HOME", c.home);
+    EXPECT_EQ(host::default_settings_file(), c.file);
+  }
+  test::set_env("XDG_CONFIG_HOME", xdg.empty() ? nullptr : xdg.c_str());
+  test::set_env("HOME", home.c_str());
+}
+#endif
+
+TEST(Options, ModeViewAndPauseOptions) {
+  struct Case {
+    const char* arg;
+    bool ok;
+    int mode_w, mode_h;
+  };
+  const Case cases[] = {
+      {"--mode=1024x768", true, 1024, 768},   {"--mode=1024", false, 0, 0},
+      {"--mode=x768", false, 0, 0},           {"--mode=0x0", false, 0, 0},
+      {"--mode=640x480x8", false, 0, 0},      {"--view=blue", false, 0, 0},
+      {"--pause-when-away=off", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    char* argv[] = {const_cast<char*>("tavo"), const_cast<char*>("--headless"),
+                    const_cast<char*>(c.arg)};
+    host::Options o;
+    std::vector<char*> rest;
+    std::string error;
+    EXPECT_EQ(host::parse_options(3, argv, &o, &rest, &error), c.ok) << error;
+    EXPECT_EQ(o.mode_w, c.mode_w);
+    EXPECT_EQ(o.mode_h, c.mode_h);
+    // The answer is typed, so a headless run takes the console from the keyboard then.
+    EXPECT_EQ(o.config.keyboard_console, c.mode_w > 0);
+  }
+}
+
+}  // namespace
