@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "host/sdl/icon.h"
 #include "host/sdl/scale.h"
@@ -110,6 +111,7 @@ SdlHost::SdlHost(const Options& options, SDL_Window* window) : options_(options)
   int hz = SDL_GetCurrentDisplayMode(0, &dm) == 0 && dm.refresh_rate > 0 ? dm.refresh_rate : 60;
   frame_us_ = 1000000 / uint64_t(hz);
   start_us_ = steady_us();
+  set_title("");
 }
 
 SdlHost::~SdlHost() {
@@ -432,7 +434,10 @@ void SdlHost::toggle_fullscreen() {
 }
 
 void SdlHost::set_title(const std::string& message) {
-  SDL_SetWindowTitle(window_, message.empty() ? "TAVO!" : ("TAVO! - " + message).c_str());
+  std::string title = "TAVO!";
+  for (const std::string& part : {options_.title_part, message})
+    if (!part.empty()) title += " - " + part;
+  SDL_SetWindowTitle(window_, title.c_str());
   title_until_us_ = message.empty() ? 0 : std::max<uint64_t>(now_us() + title_us, 1);
 }
 

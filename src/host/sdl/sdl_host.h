@@ -32,6 +32,8 @@ struct Options {
   host::View view = host::View::normal;
   bool view_snapshots = false;  // snapshots in the view's colours too
   bool pause_when_away = true;  // no ticks while the window is unfocused or minimised
+  // Shown in the title for the whole run, after "TAVO!" and before a passing message.
+  std::string title_part;
 };
 
 // What the player left the window as, for the settings.

@@ -625,4 +625,18 @@ TEST_F(SdlHostTest, ViewsColourTheWindowAndTheSnapshotsOnly) {
   std::filesystem::remove_all(dir);
 }
 
+// A part of the title stays for the whole run, before the messages that come and go.
+TEST_F(SdlHostTest, TitlePartStaysBeforeMessages) {
+  close();
+  sdlhost::Options options;
+  options.title_part = "Board of the day 2026-12-26";
+  open(options);
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(host_->window())),
+            "TAVO! - Board of the day 2026-12-26");
+  push_key(SDL_SCANCODE_V, SDLK_v, true, KMOD_LCTRL | KMOD_LSHIFT);
+  deliver();
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(host_->window())),
+            "TAVO! - Board of the day 2026-12-26 - colours: protanopia");
+}
+
 }  // namespace
