@@ -9,6 +9,7 @@
 #include "record/program.h"
 #include "record/replay.h"
 #include "record/verify.h"
+#include "run/daily.h"
 #include "run/data_dir.h"
 #include "run/exit.h"
 #include "run/mode_answer.h"
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
   window_options.view_snapshots = options.view_snapshots;
   window_options.pause_when_away = options.pause_when_away;
   window_options.direct_pointer = options.direct_pointer;
+  if (options.daily) window_options.title_part = host::board_of_day_caption(options.daily_day);
   const host::Settings& kept = settings.settings;
   if (with_settings && options.scale == 0 && kept.window_w > 0) {
     window_options.place = {kept.window_x, kept.window_y, kept.window_w, kept.window_h};
@@ -168,7 +170,9 @@ int main(int argc, char** argv) {
   }
   if (!options.replay.empty()) return host::replay_file(options, window.get(), game_entry, argv[0]);
   host::ModeAnswer answer(window.get(), options.mode_w, options.mode_h);
-  int status = host::run_program(options, &answer, game_entry, game_argc, rest.data());
+  host::BoardTyper daily(&answer, host::board_of_day(options.daily_day));
+  pc::Host* typing = options.daily ? static_cast<pc::Host*>(&daily) : &answer;
+  int status = host::run_program(options, typing, game_entry, game_argc, rest.data());
   if (with_settings) settings.write(*window, answer, options.mode_w > 0);
   return status;
 #else

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "run/clock.h"
+#include "run/daily.h"
 
 namespace host {
 
@@ -125,6 +126,19 @@ const Option options[] = {
      "machine's keyboard as a player would; a size the card does not list leaves the dialogue to "
      "the player.\nA mode chosen in the dialogue answers it at later starts in the window, until "
      "/V asks again."},
+    {"--daily", "YYYY-MM-DD", "play the board of the day (UTC), today's or that day's",
+     [](const char* v, Options* o) {
+       o->daily = true;
+       if (v) return parse_date(v, &o->daily_day);
+       o->daily_day = today_utc();
+       return true;
+     },
+     true,
+     "Choose the board of the day in the menu, typed on the machine's keyboard as a player "
+     "would: a key that leaves the title, then B, the board's four digits and Enter.\nThe "
+     "day is today's UTC date, or the date YYYY-MM-DD (from 1970-01-01); every host gives a "
+     "day the same board (docs/daily.md).\nSpeed and level stay the player's to change; the "
+     "recording holds the typed keys, so its replay plays the same board."},
     {"--view", "normal|protanopia|deuteranopia|tritanopia|high-contrast",
      "the colours shown: a colour-vision view (default normal)",
      [](const char* v, Options* o) { return parse_view(v, &o->view); }, false,

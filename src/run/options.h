@@ -33,6 +33,8 @@ struct Options {
   std::string records_server;           // --records-server=URL: where new entries go; empty: none
   int replay_speed = 1;                 // --replay-speed=N: times the recorded pace; 0 at once
   int mode_w = 0, mode_h = 0;           // --mode=WxH: the /V dialogue's answer; 0: none
+  bool daily = false;                   // --daily[=YYYY-MM-DD]: the board of the day typed
+  int64_t daily_day = 0;                // its day (days since 1970-01-01): today's UTC
   View view = View::normal;             // --view=NAME: the colours shown
   bool view_snapshots = false;          // --view-snapshots: snapshots in the view too
   bool pause_when_away = true;          // --pause-when-away=yes|no

@@ -5,6 +5,7 @@
 #include "host/headless/headless.h"
 #include "record/program.h"
 #include "record/replay.h"
+#include "run/daily.h"
 #include "run/exit.h"
 #include "run/mode_answer.h"
 #include "run/paths.h"
@@ -26,7 +27,9 @@ int run_headless(const Options& options, Entry entry, int argc, char** argv) {
   HeadlessHost headless(std::move(script), options.headless_options);
   headless.snapped = note_snapshot;
   ModeAnswer answer(&headless, options.mode_w, options.mode_h);  // --mode
-  return run_program(options, &answer, entry, argc, argv);
+  if (!options.daily) return run_program(options, &answer, entry, argc, argv);
+  BoardTyper daily(&answer, board_of_day(options.daily_day));
+  return run_program(options, &daily, entry, argc, argv);
 }
 
 }  // namespace host
