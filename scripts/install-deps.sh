@@ -17,7 +17,7 @@ packages=(
   g++ cmake make pkg-config
   libsdl2-dev libx11-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool
+  xvfb xdotool openbox
   appstream desktop-file-utils lintian dpkg-dev fakeroot
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev nlohmann-json3-dev
 )

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "host/sdl/icon.h"
 #include "host/sdl/scale.h"
@@ -111,7 +110,7 @@ SdlHost::SdlHost(const Options& options, SDL_Window* window) : options_(options)
   int hz = SDL_GetCurrentDisplayMode(0, &dm) == 0 && dm.refresh_rate > 0 ? dm.refresh_rate : 60;
   frame_us_ = 1000000 / uint64_t(hz);
   start_us_ = steady_us();
-  set_title("");
+  show_title();
 }
 
 SdlHost::~SdlHost() {
@@ -416,6 +415,8 @@ void SdlHost::set_away(bool focused, bool hidden) {
     away_us_ += now - away_since_us_;  // the ticks of the absence are never delivered
     away_since_us_ = 0;
   }
+  show_title();
+  want_redraw();
 }
 
 bool SdlHost::lose_focus() {
@@ -434,11 +435,14 @@ void SdlHost::toggle_fullscreen() {
 }
 
 void SdlHost::set_title(const std::string& message) {
-  std::string title = "TAVO!";
-  for (const std::string& part : {options_.title_part, message})
-    if (!part.empty()) title += " - " + part;
-  SDL_SetWindowTitle(window_, title.c_str());
+  message_ = message;
   title_until_us_ = message.empty() ? 0 : std::max<uint64_t>(now_us() + title_us, 1);
+  show_title();
+}
+
+void SdlHost::show_title() {
+  std::string title = window_title({options_.title_part, away() ? "paused" : "", message_});
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -659,12 +663,16 @@ void SdlHost::render() {
     }
     to = canvas_;
   }
-  if (colours_format_ != to->format->format) {
+  bool paused = away();
+  if (colours_format_ != to->format->format || paused != away_shown_) {
     uint8_t rgb[768];
     host::apply_view(options_.view, copy_.rgb(), rgb, 256);
+    if (paused)
+      for (uint8_t& c : rgb) c = uint8_t(c * 2 / 5);  // dimmed under the word
     for (int i = 0; i < 256; ++i)
       colours_[i] = SDL_MapRGB(to->format, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
     colours_format_ = to->format->format;
+    away_shown_ = paused;
   }
   if (all) {
     SDL_FillRect(to, nullptr, SDL_MapRGB(to->format, 0, 0, 0));  // the bars
@@ -704,6 +712,7 @@ void SdlHost::render() {
     rects.push_back({place_.x, place_.y + y0, place_.w, y1 - y0});
   }
   if (SDL_MUSTLOCK(to)) SDL_UnlockSurface(to);
+  if (paused) draw_paused(to, &rects);
 
   if (to == canvas_ && all) {
     SDL_BlitSurface(canvas_, nullptr, window, nullptr);
@@ -718,6 +727,33 @@ void SdlHost::render() {
   ++frames_;
   next_frame_us_ = now_us() + frame_us_;
   redraw_ = false;
+}
+
+void SdlHost::draw_paused(SDL_Surface* to, std::vector<SDL_Rect>* rects) {
+  static const char* const word[6][7] = {
+      {"11110", "10001", "10001", "11110", "10000", "10000", "10000"},  // P
+      {"01110", "10001", "10001", "11111", "10001", "10001", "10001"},  // A
+      {"10001", "10001", "10001", "10001", "10001", "10001", "01110"},  // U
+      {"01111", "10000", "10000", "01110", "00001", "00001", "11110"},  // S
+      {"11111", "10000", "10000", "11110", "10000", "10000", "11111"},  // E
+      {"11110", "10001", "10001", "10001", "10001", "10001", "11110"},  // D
+  };
+  const int block = std::max(1, place_.w / 120), w = 35 * block, h = 7 * block;
+  SDL_Rect box{place_.x + (place_.w - w) / 2 - 2 * block, place_.y + (place_.h - h) / 2 - 2 * block,
+               w + 4 * block, h + 4 * block};
+  SDL_FillRect(to, &box, SDL_MapRGB(to->format, 0, 0, 0));
+  const uint32_t white = SDL_MapRGB(to->format, 255, 255, 255);
+  for (int g = 0; g < 6; ++g) {
+    for (int row = 0; row < 7; ++row) {
+      for (int col = 0; col < 5; ++col) {
+        if (word[g][row][col] != '1') continue;
+        SDL_Rect r{box.x + 2 * block + (6 * g + col) * block, box.y + 2 * block + row * block,
+                   block, block};
+        SDL_FillRect(to, &r, white);
+      }
+    }
+  }
+  rects->push_back(box);
 }
 
 void SdlHost::save_picture() {

@@ -32,7 +32,8 @@ struct Options {
   host::View view = host::View::normal;
   bool view_snapshots = false;  // snapshots in the view's colours too
   bool pause_when_away = true;  // no ticks while the window is unfocused or minimised
-  // Shown in the title for the whole run, after "TAVO!" and before a passing message.
+  // Shown in the title for the whole run, after "TAVO!" and before "paused" and a passing
+  // message.
   std::string title_part;
 };
 
@@ -97,7 +98,10 @@ class SdlHost : public pc::Host {
   bool handle_pad(const SDL_Event& e);
   bool pad_key(SDL_Scancode sc, SDL_Keycode sym, bool down);
   bool pad_left(bool down);
-  void set_title(const std::string& message);
+  void set_title(const std::string& message);  // a message for a few seconds; "": none
+  void show_title();
+  // While away, the picture dimmed and the word over it, as rects of the surface.
+  void draw_paused(SDL_Surface* to, std::vector<SDL_Rect>* rects);
   // Takes events until deadline_us (or the first input), drawing frames as they fall due.
   bool wait_until(uint64_t deadline_us, bool stop_on_input);
   void want_redraw();
@@ -119,9 +123,11 @@ class SdlHost : public pc::Host {
   uint64_t away_since_us_ = 0;  // now_us() when the window went away; 0: it is here
   uint64_t away_us_ = 0;        // all the time away before
   bool toggled_ = false, view_changed_ = false;
-  Size fitted_for_;              // the picture the window was last sized for
-  uint64_t title_until_us_ = 0;  // a message in the title until then
-  uint64_t told_ticks_ = 0;      // what ticks() last answered
+  Size fitted_for_;      // the picture the window was last sized for
+  std::string message_;  // in the title until title_until_us_
+  uint64_t title_until_us_ = 0;
+  bool away_shown_ = false;  // the picture was last drawn as paused
+  uint64_t told_ticks_ = 0;  // what ticks() last answered
   uint64_t last_pump_us_ = 0;
   uint64_t frame_us_;           // one display refresh
   uint64_t next_frame_us_ = 0;  // no frame before this

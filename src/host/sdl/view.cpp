@@ -62,3 +62,14 @@ Point picture_pixel(Rect place, Size mode, int x, int y) {
 }
 
 }  // namespace sdlhost
+
+namespace sdlhost {
+
+std::string window_title(const std::vector<std::string>& parts) {
+  std::string title = "TAVO!";
+  for (const std::string& part : parts)
+    if (!part.empty()) title += " - " + part;
+  return title;
+}
+
+}  // namespace sdlhost

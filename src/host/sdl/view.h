@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "run/clock.h"
 
@@ -41,6 +43,9 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 Point picture_pixel(Rect place, Size mode, int x, int y);
+
+// "TAVO!", then each part that says something, joined with " - ".
+std::string window_title(const std::vector<std::string>& parts);
 
 using host::tick_due_us;
 using host::ticks_at;

@@ -472,6 +472,15 @@ TEST_F(SdlHostTest, AwayTheClockStandsStillAndTheAbsenceIsNeverDelivered) {
     SDL_Delay(2);
     pc::safe_point();
     EXPECT_EQ(host_->away(), c.pause);
+    // Away, the title says so and the picture is dimmed under the word, drawn by the window
+    // alone: the DAC and the picture taken keep the game's colours.
+    auto title = [&] { return std::string(SDL_GetWindowTitle(host_->window())); };
+    host_->present_now();
+    EXPECT_EQ(title(), c.pause ? "TAVO! - paused" : "TAVO!");
+    EXPECT_EQ(pixel(10, 10), c.pause ? 0x660000u : 0xFF0000u);
+    host::Picture taken;
+    host::take_picture(&taken);
+    EXPECT_EQ(taken.rgb[0], 255);
     static uint8_t come_back;
     come_back = c.come_back;
     SDL_AddTimer(
@@ -490,6 +499,9 @@ TEST_F(SdlHostTest, AwayTheClockStandsStillAndTheAbsenceIsNeverDelivered) {
     uint64_t after = host_->ticks();
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(host_->away());
+    host_->present_now();
+    EXPECT_EQ(title(), "TAVO!");
+    EXPECT_EQ(pixel(10, 10), 0xFF0000u);
     if (c.pause) {
       EXPECT_GE(waited, std::chrono::milliseconds(400));
       EXPECT_LE(after - before, 5u) << "200 ms of delays are under four ticks, 400 ms away seven";

@@ -138,3 +138,10 @@ TEST(View, WindowPixelsPointAtPicturePixels) {
 }
 
 }  // namespace
+
+TEST(View, TitlePartsFollowTheNameJoinedByDashes) {
+  EXPECT_EQ(sdlhost::window_title({}), "TAVO!");
+  EXPECT_EQ(sdlhost::window_title({"", "paused", ""}), "TAVO! - paused");
+  EXPECT_EQ(sdlhost::window_title({"Board of the day 2026-12-26", "paused", "picture saved"}),
+            "TAVO! - Board of the day 2026-12-26 - paused - picture saved");
+}

@@ -28,6 +28,7 @@
 
 #include "host/sdl/png_file.h"
 #include "host/sdl/view.h"
+#include "run/png.h"
 
 namespace {
 
@@ -730,6 +731,23 @@ TEST_F(WindowTest, AGameLeftInAnUnfocusedOrMinimisedWindowKeepsItsClockStill) {
   std::this_thread::sleep_for(std::chrono::seconds(5));
   ASSERT_TRUE(screenshot());
   EXPECT_TRUE(pixels() == away) << "the picture stood still for the 5 seconds away";
+  // It said so: the title, the picture dimmed; a snapshot then is the game's own picture.
+  EXPECT_EQ(title(), "TAVO! - paused");
+  EXPECT_EQ(share(0, 0, 320, 200, {0, 121, 0}), 0) << "no board green at full strength";
+  EXPECT_GT(share(0, 0, 320, 200, {0, 48, 0}), 0.1) << "the board's green dimmed";
+  xdotool("key --window " + std::to_string(window_) + " Print");
+  int w = 0, h = 0;
+  ASSERT_TRUE(eventually([&] { return test::png_size(dir_ / "tavo0001.png", &w, &h); }, 5));
+  host::Picture snapshot;
+  std::string error;
+  ASSERT_TRUE(host::read_png((dir_ / "tavo0001.png").string(), &snapshot, &error)) << error;
+  int board = 0, dimmed = 0;
+  for (size_t i = 0; i + 2 < snapshot.rgb.size(); i += 3) {
+    board += snapshot.rgb[i] == 0 && snapshot.rgb[i + 1] == 121 && snapshot.rgb[i + 2] == 0;
+    dimmed += snapshot.rgb[i] == 0 && snapshot.rgb[i + 1] == 48 && snapshot.rgb[i + 2] == 0;
+  }
+  EXPECT_GT(board, 320 * 200 / 10);
+  EXPECT_EQ(dimmed, 0);
   xdotool("windowfocus --sync " + std::to_string(window_));
   EXPECT_TRUE(eventually([&] { return screenshot() && pixels() != away; }, 5))
       << "and goes on with the focus back";
