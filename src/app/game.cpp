@@ -5,7 +5,9 @@
 
 #include "game/board.h"
 #include "game/clock.h"
+#include "game/play.h"
 #include "game/settings.h"
+#include "record/identity.h"
 #include "record/replay.h"
 #include "shell/hiscore.h"
 #include "shell/main.h"
@@ -13,7 +15,15 @@
 namespace {
 
 void game_ended(int32_t result) {
-  host::note_game_end({result, score, blocks, game_seconds, board, level, speed});
+  const host::GameEnd end{result, score, blocks, game_seconds, board, level, speed};
+  host::note_course_end(end, game_board.cols, game_board.rows);
+  host::note_game_end(end);
+}
+
+void piece_turned(const BLOCK* piece) {
+  int16_t i = 0;
+  while (i < game_board.count && game_board.block_list[i] != piece) ++i;
+  host::note_turn({i, game_seconds, game_tick});
 }
 
 host::EntryMade entry_made(const HISCORE& e) {
@@ -25,6 +35,7 @@ void entry_written(const HISCORE& entry, const HISCORE& dropped, const uint8_t* 
   host::EntryNote note{entry_made(entry), entry_made(dropped), {}};
   for (int r = 0; r < hiscore_entries; ++r)
     note.table.push_back(entry_made(read_hiscore(table + r * hiscore_entry_size)));
+  host::note_course_entry();
   host::note_entry(note);
 }
 
@@ -33,5 +44,6 @@ void entry_written(const HISCORE& entry, const HISCORE& dropped, const uint8_t* 
 int game_entry(int argc, char** argv) {
   game_end_hook = game_ended;
   hiscore_entry_hook = entry_written;
+  piece_turn_hook = piece_turned;
   return tavo_main(argc, argv);
 }

@@ -66,6 +66,7 @@ void turn_selected() {
   selected->kind = int16_t(((selected->kind << 1) | (selected->kind >> 3)) & 15);
   draw_block(selected);
   rmw_block(selected, highlight);
+  if (piece_turn_hook) piece_turn_hook(selected);
 }
 
 // What lies at a screen point in the running game and after it: a block's index, the
@@ -214,6 +215,8 @@ bool over_key(uint8_t code) {
 }
 
 }  // namespace
+
+void (*piece_turn_hook)(const BLOCK* piece) = nullptr;
 
 int32_t play_game(GAMEBOARD* gb) {
   if (random_board == 1) {

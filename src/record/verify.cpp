@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "record/identity.h"
 #include "record/recording.h"
 #include "run/untrusted.h"
 
@@ -30,7 +31,10 @@ Verification verify_recording(const std::string& text, const VerifyLimits& limit
   }
   ReplayOptions options;
   options.departure = &v.error;
+  keep_courses(true);
   v.status = replay(*rec, options, entry, "tavo", &v.games, &v.entries);
+  v.courses = entry_courses();
+  keep_courses(false);
   if (v.status == replay_diverged && v.error.empty()) v.error = "the replay departs from it";
   return v;
 }
