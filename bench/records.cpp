@@ -53,7 +53,7 @@ void submissions(benchmark::State& state, const char* kind) {
   constexpr int clients = 8, each = 16;
   static std::vector<std::string> recordings;
   for (int i = int(recordings.size()); i < clients * each; ++i)
-    recordings.push_back(records::game_recording(std::to_string(i), 42, 120));
+    recordings.push_back(records::game_recording(std::to_string(i), i, 120));
   records::ServerProcess server(db);
   if (server.port() == 0) return state.SkipWithError("the server did not start");
   std::atomic<int> refused{0};

@@ -19,7 +19,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool openbox
   appstream desktop-file-utils lintian dpkg-dev fakeroot
-  libcpp-httplib-dev libsqlite3-dev libpqxx-dev nlohmann-json3-dev
+  libcpp-httplib-dev libsqlite3-dev libpqxx-dev nlohmann-json3-dev libssl-dev
 )
 web=false
 [ "${1:-}" = web ] && web=true

@@ -1,6 +1,8 @@
 // tavo-records-check: checks one recording for the records server, which starts it afresh
 // for each submission under its bounds. A program of its own, without the server's
 // libraries, so that it starts in a few milliseconds.
+#include <openssl/evp.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -15,6 +17,20 @@ namespace {
 
 using nlohmann::json;
 
+// A game's identity: the SHA-256 of its course, in hex.
+std::string identity(const std::string& course) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(course.data(), course.size(), digest, &size, EVP_sha256(), nullptr);
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 15];
+  }
+  return out;
+}
+
 // The recording on standard input, the answer on standard output (JSON: the entries, or
 // the error); status 1 when it needs more memory than it is given.
 int check_recording(size_t max_bytes) {
@@ -28,11 +44,15 @@ int check_recording(size_t max_bytes) {
     caps.max_bytes = max_bytes;
     host::Verification v = host::verify_recording(recording, caps, game_entry);
     json answer;
-    if (v.verified()) {
+    if (v.verified() && v.courses.size() != v.entries.size()) {
+      answer["error"] = "an entry was made by no game";
+    } else if (v.verified()) {
       answer["entries"] = json::array();
-      for (const host::EntryMade& e : v.entries)
-        answer["entries"].push_back(
-            {e.name, e.score, e.blocks, e.seconds, e.board, e.cols, e.rows, e.speed, e.level});
+      for (size_t i = 0; i < v.entries.size(); ++i) {
+        const host::EntryMade& e = v.entries[i];
+        answer["entries"].push_back({e.name, e.score, e.blocks, e.seconds, e.board, e.cols, e.rows,
+                                     e.speed, e.level, identity(v.courses[i])});
+      }
     } else {
       answer["error"] = v.error;
     }

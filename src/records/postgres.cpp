@@ -68,40 +68,67 @@ class PostgresStore : public Store {
     for (int i = 0; i < connections; ++i) idle_.push_back(std::make_unique<pqxx::connection>(uri));
     pqxx::work w(*idle_[0]);
     w.exec("SELECT pg_advisory_xact_lock(0)");  // one server makes the schema at a time
+    w.exec("ALTER TABLE IF EXISTS entries ADD COLUMN IF NOT EXISTS game TEXT");
     w.exec(schema("BIGSERIAL", "BYTEA"));
     w.commit();
   }
 
-  std::vector<Stored> add(const std::string& recording, const std::vector<Entry>& entries,
-                          bool* created) override {
+  std::optional<std::vector<Stored>> find(const std::string& recording) override {
+    return with([&](pqxx::connection& c) -> std::optional<std::vector<Stored>> {
+      pqxx::read_transaction r(c);
+      int64_t id = stored_id(r, recording);
+      if (id == 0) return std::nullopt;
+      return entries_of(r, id);
+    });
+  }
+
+  Added add(const std::string& recording, const std::vector<Entry>& entries) override {
     return with([&](pqxx::connection& c) {
       pqxx::work w(c);
       int64_t key = int64_t(recording_key(recording));
       w.exec_params("SELECT pg_advisory_xact_lock($1)", key);
-      int64_t id = 0;
-      for (const auto& row : w.exec_params("SELECT id, body FROM recordings WHERE key = $1", key))
-        if (id == 0 && pqxx::binarystring(row[1]).str() == recording) id = row[0].as<int64_t>();
-      *created = id == 0;
-      if (*created) {
-        id = w.exec_params1(
-                  "INSERT INTO recordings (key, body, came) VALUES ($1, $2, $3) "
-                  "RETURNING id",
-                  key, pqxx::binarystring(recording), utc_now())[0]
-                 .as<int64_t>();
-        for (const Entry& e : entries)
-          w.exec_params(
-              "INSERT INTO entries (recording, name, score, blocks, seconds, board, "
-              "cols, rows, speed, level) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
-              "$10)",
-              id, e.name, e.score, e.blocks, e.seconds, e.board, e.cols, e.rows, e.speed, e.level);
+      Added added;
+      int64_t id = stored_id(w, recording);
+      added.before = id != 0;
+      if (added.before) {
+        added.entries = entries_of(w, id);
+        return added;
       }
-      std::vector<Stored> result;
-      for (const auto& row : w.exec_params(
-               std::string("SELECT ") + entry_columns + " WHERE e.recording = $1 ORDER BY e.id",
-               id))
-        result.push_back(stored(row));
-      w.commit();
-      return result;
+      id = w.exec_params1(
+                "INSERT INTO recordings (key, body, came) VALUES ($1, $2, $3) "
+                "RETURNING id",
+                key, pqxx::binarystring(recording), utc_now())[0]
+               .as<int64_t>();
+      for (const Entry& e : entries) {
+        // A game another submission is storing at this moment waits for it here.
+        pqxx::result made = w.exec_params(
+            "INSERT INTO entries (recording, name, score, blocks, seconds, board, cols, rows, "
+            "speed, level, game) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) "
+            "ON CONFLICT (game) DO NOTHING RETURNING id",
+            id, e.name, e.score, e.blocks, e.seconds, e.board, e.cols, e.rows, e.speed, e.level,
+            e.game.empty() ? std::optional<std::string>() : std::optional<std::string>(e.game));
+        pqxx::result got =
+            made.empty()
+                ? w.exec_params(std::string("SELECT ") + entry_columns + " WHERE e.game = $1",
+                                e.game)
+                : w.exec_params(std::string("SELECT ") + entry_columns + " WHERE e.id = $1",
+                                made[0][0].as<int64_t>());
+        if (got.empty()) throw StoreError("postgresql: a listed game has no entry");
+        added.entries.push_back(stored(got[0]));
+        added.entries.back().listed = made.empty();
+      }
+      if (added.created()) w.commit();
+      return added;
+    });
+  }
+
+  std::optional<Stored> entry(int64_t id) override {
+    return with([&](pqxx::connection& c) -> std::optional<Stored> {
+      pqxx::read_transaction r(c);
+      pqxx::result got =
+          r.exec_params(std::string("SELECT ") + entry_columns + " WHERE e.id = $1", id);
+      if (got.empty()) return std::nullopt;
+      return stored(got[0]);
     });
   }
 
@@ -152,6 +179,22 @@ class PostgresStore : public Store {
                             .as<int64_t>();
       return std::string(orphans ? "entries without a recording\n" : "");
     });
+  }
+
+  // The id of the recording stored with these bytes; 0 for none.
+  static int64_t stored_id(pqxx::transaction_base& t, const std::string& recording) {
+    for (const auto& row : t.exec_params("SELECT id, body FROM recordings WHERE key = $1",
+                                         int64_t(recording_key(recording))))
+      if (pqxx::binarystring(row[1]).str() == recording) return row[0].as<int64_t>();
+    return 0;
+  }
+  static std::vector<Stored> entries_of(pqxx::transaction_base& t, int64_t recording) {
+    std::vector<Stored> result;
+    for (const auto& row : t.exec_params(
+             std::string("SELECT ") + entry_columns + " WHERE e.recording = $1 ORDER BY e.id",
+             recording))
+      result.push_back(stored(row));
+    return result;
   }
 
   std::string uri_;

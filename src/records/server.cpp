@@ -36,6 +36,15 @@ json entry_json(const Stored& s) {
           {"came", s.came}};
 }
 
+json entries_json(const std::vector<Stored>& stored) {
+  json list = json::array();
+  for (const Stored& s : stored) {
+    list.push_back(entry_json(s));
+    if (s.listed) list.back()["listed"] = true;
+  }
+  return list;
+}
+
 // JSON with anything that is not UTF-8 replaced, never thrown on.
 std::string text(const json& j) {
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -51,12 +60,6 @@ void refuse(httplib::Response& res, int status, const std::string& why) {
 }
 
 const char* const too_large = "the recording is larger than this server takes";
-
-json entries_json(const std::vector<Stored>& stored) {
-  json list = json::array();
-  for (const Stored& s : stored) list.push_back(entry_json(s));
-  return list;
-}
 
 }  // namespace
 
@@ -103,42 +106,44 @@ void install_routes(httplib::Server& server, Store& store, Verifier verify,
   auto checks = std::make_shared<std::counting_semaphore<>>(options.checks);
   // The body is read here whatever its type says (a form's type would have the library
   // parse it as a form, with a bound of its own).
-  server.Post("/api/records",
-              [&store, verify, checks, options](const httplib::Request& req, httplib::Response& res,
-                                                const httplib::ContentReader& content) {
-                if (std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) >
-                    options.max_bytes)
-                  return refuse(res, 413, too_large);
-                std::string body;
-                bool large = false;
-                bool whole = content([&](const char* data, size_t n) {
-                  large = large || body.size() + n > options.max_bytes;
-                  if (!large) body.append(data, n);
-                  return !large;
-                });
-                if (large) return refuse(res, 413, too_large);
-                if (!whole) return refuse(res, 400, "the recording did not come whole");
-                if (body.empty()) return refuse(res, 422, "no recording came");
-                Verdict verdict;
-                {
-                  checks->acquire();
-                  struct Release {
-                    std::counting_semaphore<>* s;
-                    ~Release() { s->release(); }
-                  } release{checks.get()};
-                  verdict = verify(body);
-                }
-                if (!verdict.ok) return refuse(res, 422, verdict.error);
-                if (verdict.entries.empty())
-                  return refuse(res, 422, "the recording made no high-score entry");
-                for (const Entry& e : verdict.entries) {
-                  std::string fault = entry_fault(e);
-                  if (!fault.empty()) return refuse(res, 422, fault);
-                }
-                bool created = false;
-                std::vector<Stored> stored = store.add(body, verdict.entries, &created);
-                reply(res, created ? 201 : 200, entries_json(stored));
-              });
+  server.Post("/api/records", [&store, verify, checks, options](
+                                  const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& content) {
+    if (std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) >
+        options.max_bytes)
+      return refuse(res, 413, too_large);
+    std::string body;
+    bool large = false;
+    bool whole = content([&](const char* data, size_t n) {
+      large = large || body.size() + n > options.max_bytes;
+      if (!large) body.append(data, n);
+      return !large;
+    });
+    if (large) return refuse(res, 413, too_large);
+    if (!whole) return refuse(res, 400, "the recording did not come whole");
+    if (body.empty()) return refuse(res, 422, "no recording came");
+    if (auto known = store.find(body)) return reply(res, 200, entries_json(*known));
+    Verdict verdict;
+    {
+      checks->acquire();
+      struct Release {
+        std::counting_semaphore<>* s;
+        ~Release() { s->release(); }
+      } release{checks.get()};
+      verdict = verify(body);
+    }
+    if (!verdict.ok) return refuse(res, 422, verdict.error);
+    if (verdict.entries.empty()) return refuse(res, 422, "the recording made no high-score entry");
+    for (const Entry& e : verdict.entries) {
+      std::string fault = entry_fault(e);
+      if (!fault.empty()) return refuse(res, 422, fault);
+    }
+    Added added = store.add(body, verdict.entries);
+    if (!added.before && !added.created())
+      return reply(res, 409,
+                   {{"error", "this game is listed already"}, {"entry", added.entries.front().id}});
+    reply(res, added.before ? 200 : 201, entries_json(added.entries));
+  });
 
   server.Get(R"(/api/tables/(\d{1,3})x(\d{1,3})/([a-z]+)/([a-z]+))",
              [&store, options](const httplib::Request& req, httplib::Response& res) {

@@ -78,42 +78,60 @@ class SqliteStore : public Store {
     }
   }
 
-  std::vector<Stored> add(const std::string& recording, const std::vector<Entry>& entries,
-                          bool* created) override {
+  std::optional<std::vector<Stored>> find(const std::string& recording) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    int64_t id = stored_id(recording);
+    if (id == 0) return std::nullopt;
+    return entries_of(id);
+  }
+
+  Added add(const std::string& recording, const std::vector<Entry>& entries) override {
     std::lock_guard<std::mutex> hold(lock_);
     exec("BEGIN IMMEDIATE");
     try {
-      int64_t key = int64_t(recording_key(recording));
-      int64_t id = 0;
-      Statement find(db_, "SELECT id, body FROM recordings WHERE key = ?");
-      find.bind(1, key);
-      while (id == 0 && find.step())
-        if (find.text(1) == recording) id = find.integer(0);
-      *created = id == 0;
-      if (*created) {
+      Added added;
+      int64_t id = stored_id(recording);
+      added.before = id != 0;
+      if (added.before) {
+        added.entries = entries_of(id);
+      } else {
         Statement put(db_, "INSERT INTO recordings (key, body, came) VALUES (?, ?, ?)");
-        put.bind(1, key).bind(2, recording, true).bind(3, utc_now()).step();
+        put.bind(1, int64_t(recording_key(recording))).bind(2, recording, true);
+        put.bind(3, utc_now()).step();
         id = sqlite3_last_insert_rowid(db_);
         for (const Entry& e : entries) {
           Statement entry(db_,
                           "INSERT INTO entries (recording, name, score, blocks, seconds, board, "
-                          "cols, rows, speed, level) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                          "cols, rows, speed, level, game) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                          "?, ?) ON CONFLICT (game) DO NOTHING RETURNING id");
           entry.bind(1, id).bind(2, e.name).bind(3, e.score).bind(4, e.blocks);
           entry.bind(5, e.seconds).bind(6, e.board).bind(7, e.cols).bind(8, e.rows);
-          entry.bind(9, e.speed).bind(10, e.level).step();
+          entry.bind(9, e.speed).bind(10, e.level);
+          if (!e.game.empty()) entry.bind(11, e.game);
+          if (entry.step()) {
+            int64_t made = entry.integer(0);
+            entry.step();
+            added.entries.push_back(*lookup(made));
+          } else {
+            Statement holder(db_, std::string("SELECT ") + entry_columns + " WHERE e.game = ?");
+            holder.bind(1, e.game);
+            if (!holder.step()) throw StoreError("sqlite: a listed game has no entry");
+            added.entries.push_back(holder.stored());
+            added.entries.back().listed = true;
+          }
         }
       }
-      Statement got(
-          db_, std::string("SELECT ") + entry_columns + " WHERE e.recording = ? ORDER BY e.id");
-      got.bind(1, id);
-      std::vector<Stored> result;
-      while (got.step()) result.push_back(got.stored());
-      exec("COMMIT");
-      return result;
+      exec(added.created() ? "COMMIT" : "ROLLBACK");
+      return added;
     } catch (...) {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       throw;
     }
+  }
+
+  std::optional<Stored> entry(int64_t id) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    return lookup(id);
   }
 
   std::vector<Stored> table(const Table& t, int limit) override {
@@ -163,6 +181,29 @@ class SqliteStore : public Store {
   }
 
  private:
+  // The id of the recording stored with these bytes; 0 for none.
+  int64_t stored_id(const std::string& recording) {
+    Statement find(db_, "SELECT id, body FROM recordings WHERE key = ?");
+    find.bind(1, int64_t(recording_key(recording)));
+    while (find.step())
+      if (find.text(1) == recording) return find.integer(0);
+    return 0;
+  }
+  std::vector<Stored> entries_of(int64_t recording) {
+    Statement got(db_,
+                  std::string("SELECT ") + entry_columns + " WHERE e.recording = ? ORDER BY e.id");
+    got.bind(1, recording);
+    std::vector<Stored> result;
+    while (got.step()) result.push_back(got.stored());
+    return result;
+  }
+  std::optional<Stored> lookup(int64_t id) {
+    Statement s(db_, std::string("SELECT ") + entry_columns + " WHERE e.id = ?");
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return s.stored();
+  }
+
   sqlite3* db_;
   std::mutex lock_;
 };
@@ -184,6 +225,10 @@ std::unique_ptr<Store> open_sqlite(const std::string& file, std::string* error) 
     store->exec("PRAGMA journal_mode = WAL");
     store->exec("PRAGMA synchronous = FULL");
     store->exec("PRAGMA foreign_keys = ON");
+    // A database made before entries had their game gets the column.
+    if (sqlite3_exec(db, "SELECT game FROM entries LIMIT 0", nullptr, nullptr, nullptr) ==
+        SQLITE_ERROR)
+      sqlite3_exec(db, "ALTER TABLE entries ADD COLUMN game TEXT", nullptr, nullptr, nullptr);
     store->exec(schema("INTEGER", "BLOB").c_str());
   } catch (const StoreError& e) {
     *error = file + ": " + e.what();

@@ -38,11 +38,13 @@ std::string schema(const std::string& id, const std::string& bytes) {
          "  cols INTEGER NOT NULL,\n"
          "  rows INTEGER NOT NULL,\n"
          "  speed INTEGER NOT NULL,\n"
-         "  level INTEGER NOT NULL\n"
+         "  level INTEGER NOT NULL,\n"
+         "  game TEXT\n"
          ");\n"
          "CREATE INDEX IF NOT EXISTS entries_table ON entries "
          "(cols, rows, speed, level, score DESC, id);\n"
-         "CREATE INDEX IF NOT EXISTS entries_recording ON entries (recording);\n";
+         "CREATE INDEX IF NOT EXISTS entries_recording ON entries (recording);\n"
+         "CREATE UNIQUE INDEX IF NOT EXISTS entries_game ON entries (game);\n";
 }
 
 const char* const entry_columns =

@@ -18,12 +18,27 @@ struct Entry {
   int16_t blocks = 0, seconds = 0, board = 0;
   int cols = 0, rows = 0;    // the board's size
   int speed = 0, level = 0;  // 0 to 2, as the game counts them
+  std::string game;          // the identity of the game that made it; listed once
 };
 
 struct Stored {
   int64_t id = 0;  // of the entry; its recording is served under the same id
   Entry entry;
-  std::string came;  // when its recording came, UTC, "YYYY-MM-DDTHH:MM:SSZ"
+  std::string came;     // when its recording came, UTC, "YYYY-MM-DDTHH:MM:SSZ"
+  bool listed = false;  // an entry of another recording that holds the game given
+};
+
+// What adding a recording did.
+struct Added {
+  bool before = false;  // the recording was stored already; entries are those it made
+  // Else, for each entry given in order: the one stored now, or (listed) the one of another
+  // recording that holds its game. When every game was listed, nothing was stored.
+  std::vector<Stored> entries;
+  bool created() const {
+    for (const Stored& s : entries)
+      if (!s.listed && !before) return true;
+    return false;
+  }
 };
 
 // One table: a board size, speed and level.
@@ -35,10 +50,14 @@ struct Table {
 class Store {
  public:
   virtual ~Store() = default;
-  // In one transaction: the recording and its entries, unless the same recording is
-  // stored already. *created says which; the result is the recording's entries either way.
-  virtual std::vector<Stored> add(const std::string& recording, const std::vector<Entry>& entries,
-                                  bool* created) = 0;
+  // The entries of a recording stored already; nullopt when it is not.
+  virtual std::optional<std::vector<Stored>> find(const std::string& recording) = 0;
+  // In one transaction: the recording and those of its entries whose game no entry holds
+  // yet (a unique index on the game decides between submissions at the same moment),
+  // unless the same recording is stored already.
+  virtual Added add(const std::string& recording, const std::vector<Entry>& entries) = 0;
+  // One entry by its id.
+  virtual std::optional<Stored> entry(int64_t id) = 0;
   // The entries of one table, best first (on equal scores the one that came first), at
   // most limit of them.
   virtual std::vector<Stored> table(const Table& which, int limit) = 0;

@@ -46,6 +46,7 @@ Verdict verify(const std::string& recording, const CheckLimits& limits) {
       entry.rows = e[6].get<int>();
       entry.speed = e[7].get<int>();
       entry.level = e[8].get<int>();
+      entry.game = e[9].get<std::string>();
       verdict.entries.push_back(entry);
     }
   } catch (const json::exception&) {

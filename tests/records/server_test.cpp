@@ -151,12 +151,57 @@ TEST_P(ServerTest, RefusesWhatDoesNotVerifyWithAReasonAndStoresNothing) {
   EXPECT_TRUE(client.get_json("/api/tables").empty());
 }
 
+TEST_P(ServerTest, ListsAGameOnceHoweverItsRecordingIsSpeltOrLabelled) {
+  std::string kept;
+  const std::string whole = game_recording("ALICE", 7, 3, "wait 4\n", &kept);
+  ASSERT_FALSE(kept.empty());
+  ServerProcess server(db_);
+  ASSERT_NE(server.port(), 0) << server.output();
+  Client client(server.port());
+  auto [status, body] = client.submit(kept);
+  ASSERT_EQ(status, 201) << body;
+  const json stored = json::parse(body);
+  const int64_t id = stored[0]["id"];
+
+  auto line = [](const std::string& text) { return [text](const std::string&) { return text; }; };
+  const struct {
+    const char* what;
+    std::string recording;
+    int status;  // 409: a copy of the game stored; 201: another game
+  } cases[] = {
+      {"the whole run", whole, 409},
+      {"another name", game_recording("MALLORY", 7, 3, "wait 4\n"), 409},
+      {"keys that turn nothing", game_recording("ALICE", 7, 3, "wait 4\nkey right left up\n"), 409},
+      {"a pause", game_recording("ALICE", 7, 3, "wait 4\nkey p\nwait 30\nkey p\n"), 409},
+      {"another time of day", with_checksum(change_line(kept, "t ", line("t 12345"))), 409},
+      {"a turn less", game_recording("ALICE", 7, 2, "wait 4\n"), 201},
+      {"a turn later", game_recording("ALICE", 7, 3, "wait 5\n"), 201},
+      {"the other board", game_recording("ALICE", 8, 3, "wait 4\n"), 201},
+  };
+  for (const auto& c : cases) {
+    auto [copy_status, copy_body] = client.submit(c.recording);
+    EXPECT_EQ(copy_status, c.status) << c.what << ": " << copy_body;
+    json answer = json::parse(copy_body, nullptr, false);
+    if (c.status != 409) continue;
+    ASSERT_TRUE(answer.is_object()) << c.what << ": " << copy_body;
+    EXPECT_EQ(answer["entry"], id) << c.what;
+    EXPECT_FALSE(answer["error"].get<std::string>().empty()) << c.what;
+  }
+  json table = client.get_json(slow_beginner);
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_EQ(std::count(table.begin(), table.end(), stored[0]), 1);
+
+  auto [again, again_body] = client.submit(kept);
+  EXPECT_EQ(again, 200);
+  EXPECT_EQ(json::parse(again_body), stored);
+}
+
 TEST_P(ServerTest, KeepsEveryAcknowledgedEntryWhenKilledDuringABurst) {
   std::vector<std::string> recordings;
   for (int i = 0; i < 24; ++i) {
     std::string name = "P";  // not "P" + ...: a false alarm of GCC 12's -Wrestrict
     name += std::to_string(i);
-    recordings.push_back(game_recording(name, 42));
+    recordings.push_back(game_recording(name, 100 + i));
   }
 
   std::map<int64_t, std::string> acknowledged;  // entry id: its recording

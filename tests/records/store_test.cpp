@@ -14,8 +14,11 @@
 namespace records {
 namespace {
 
-Entry entry(const std::string& name, int32_t score, int speed = 0, int level = 0) {
+// An entry of a game of its own unless game is given.
+Entry entry(const std::string& name, int32_t score, int speed = 0, int level = 0,
+            std::string game = "") {
   Entry e;
+  e.game = game.empty() ? name + std::to_string(score) : game;
   e.name = name;
   e.score = score;
   e.blocks = 12;
@@ -38,12 +41,10 @@ class StoreTest : public testing::TestWithParam<const char*> {
 };
 
 TEST_P(StoreTest, KeepsEachTableBestFirstAndEqualScoresInOrderOfComing) {
-  bool created = false;
-  store_->add("rec a", {entry("AAAAAAAAAA", 500)}, &created);
-  EXPECT_TRUE(created);
-  store_->add("rec b", {entry("BBBBBBBBBB", 900), entry("OTHER     ", 9999, 1)}, &created);
-  store_->add("rec c", {entry("CCCCCCCCCC", 500)}, &created);
-  store_->add("rec d", {entry("D big     ", 100, 0, 0)}, &created);
+  EXPECT_TRUE(store_->add("rec a", {entry("AAAAAAAAAA", 500)}).created());
+  store_->add("rec b", {entry("BBBBBBBBBB", 900), entry("OTHER     ", 9999, 1)});
+  store_->add("rec c", {entry("CCCCCCCCCC", 500)});
+  store_->add("rec d", {entry("D big     ", 100, 0, 0)});
 
   std::vector<Stored> slow = store_->table({16, 13, 0, 0}, 100);
   std::vector<std::string> names;
@@ -61,6 +62,8 @@ TEST_P(StoreTest, KeepsEachTableBestFirstAndEqualScoresInOrderOfComing) {
   EXPECT_EQ(best.came.size(), 20u) << best.came;
   EXPECT_EQ(store_->recording(best.id), "rec b");
   EXPECT_EQ(store_->recording(best.id + 1000), std::nullopt);
+  EXPECT_EQ(store_->entry(best.id)->entry.name, "BBBBBBBBBB");
+  EXPECT_EQ(store_->entry(best.id + 1000), std::nullopt);
 
   std::vector<Table> tables = store_->tables();
   ASSERT_EQ(tables.size(), 2u);
@@ -70,36 +73,68 @@ TEST_P(StoreTest, KeepsEachTableBestFirstAndEqualScoresInOrderOfComing) {
 }
 
 TEST_P(StoreTest, StoresTheSameRecordingOnce) {
-  bool created = false;
-  std::vector<Stored> first = store_->add("same", {entry("ONCE      ", 77)}, &created);
-  ASSERT_TRUE(created);
-  std::vector<Stored> again = store_->add("same", {entry("ONCE      ", 77)}, &created);
-  EXPECT_FALSE(created);
-  ASSERT_EQ(again.size(), 1u);
-  EXPECT_EQ(again[0].id, first[0].id);
+  EXPECT_EQ(store_->find("same"), std::nullopt);
+  Added first = store_->add("same", {entry("ONCE      ", 77)});
+  ASSERT_TRUE(first.created());
+  Added again = store_->add("same", {entry("ONCE      ", 77)});
+  EXPECT_TRUE(again.before);
+  EXPECT_FALSE(again.created());
+  ASSERT_EQ(again.entries.size(), 1u);
+  EXPECT_EQ(again.entries[0].id, first.entries[0].id);
+  auto found = store_->find("same");
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ((*found)[0].id, first.entries[0].id);
   EXPECT_EQ(store_->table({16, 13, 0, 0}, 100).size(), 1u);
+}
+
+TEST_P(StoreTest, ListsAGameOnceAndStoresOnlyTheNewGamesOfARun) {
+  Added first = store_->add("kept", {entry("ALICE     ", 500, 0, 0, "game 1")});
+  ASSERT_TRUE(first.created());
+  // Another recording of the game, under another name: nothing stored.
+  Added copy = store_->add("relabelled", {entry("MALLORY   ", 500, 0, 0, "game 1")});
+  EXPECT_FALSE(copy.before);
+  EXPECT_FALSE(copy.created());
+  ASSERT_EQ(copy.entries.size(), 1u);
+  EXPECT_TRUE(copy.entries[0].listed);
+  EXPECT_EQ(copy.entries[0].id, first.entries[0].id);
+  EXPECT_EQ(copy.entries[0].entry.name, "ALICE     ");
+  EXPECT_EQ(store_->find("relabelled"), std::nullopt);
+
+  // The whole run: the game listed, and one more.
+  Added whole = store_->add("whole", {entry("ALICE     ", 500, 0, 0, "game 1"),
+                                      entry("ALICE     ", 700, 0, 0, "game 2")});
+  ASSERT_TRUE(whole.created());
+  ASSERT_EQ(whole.entries.size(), 2u);
+  EXPECT_TRUE(whole.entries[0].listed);
+  EXPECT_EQ(whole.entries[0].id, first.entries[0].id);
+  EXPECT_FALSE(whole.entries[1].listed);
+  EXPECT_EQ(store_->recording(whole.entries[1].id), "whole");
+  EXPECT_EQ(store_->table({16, 13, 0, 0}, 100).size(), 2u);
+  EXPECT_EQ(store_->find("whole")->size(), 1u);
+  EXPECT_EQ(store_->check(), "");
 }
 
 TEST_P(StoreTest, KeepsRecordingsByteForByte) {
   std::string bytes("a\0b\xff\n\r\x80 end", 12);
-  bool created = false;
-  auto stored = store_->add(bytes, {entry("BYTES     ", 1)}, &created);
-  EXPECT_EQ(store_->recording(stored[0].id), bytes);
+  Added stored = store_->add(bytes, {entry("BYTES     ", 1)});
+  EXPECT_EQ(store_->recording(stored.entries[0].id), bytes);
 }
 
-TEST_P(StoreTest, StoresOnceWhenTheSameRecordingComesFromManyAtOnce) {
+TEST_P(StoreTest, StoresOnceWhenTheSameRecordingOrGameComesFromManyAtOnce) {
   std::vector<std::thread> senders;
-  std::atomic<int> created_count{0};
+  std::atomic<int> same_recording{0}, same_game{0};
   for (int i = 0; i < 8; ++i)
     senders.emplace_back([&, i] {
-      bool created = false;
-      store_->add("race", {entry("RACE      ", 5)}, &created);
-      if (created) ++created_count;
-      store_->add("own " + std::to_string(i), {entry("OWN       ", 6)}, &created);
+      std::string own = "own " + std::to_string(i);
+      if (store_->add("race", {entry("RACE      ", 5)}).created()) ++same_recording;
+      if (store_->add(own + " copy", {entry("GAME      ", 6)}).created()) ++same_game;
+      store_->add(own, {entry("OWN       ", 7, 0, 0, own)});
     });
   for (std::thread& t : senders) t.join();
-  EXPECT_EQ(created_count, 1);
-  EXPECT_EQ(store_->table({16, 13, 0, 0}, 100).size(), 9u);
+  EXPECT_EQ(same_recording, 1);
+  EXPECT_EQ(same_game, 1);
+  EXPECT_EQ(store_->table({16, 13, 0, 0}, 100).size(), 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, StoreTest, testing::Values("sqlite", "postgresql"),

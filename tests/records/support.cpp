@@ -87,7 +87,8 @@ std::unique_ptr<Store> test_store(const std::string& kind) {
 
 namespace records {
 
-std::string game_recording(const std::string& name, int board, int moves) {
+std::string game_recording(const std::string& name, int board, int moves, const std::string& detour,
+                           std::string* kept) {
   std::string dir = temp_path("game");
   std::filesystem::create_directories(dir);
   char number[8];
@@ -96,7 +97,7 @@ std::string game_recording(const std::string& name, int board, int moves) {
   if (board < 0) {
     script << "key x\nwait 2\nkey q\n";
   } else {
-    script << "key x\nwait 2\nkey b\ntype " << number << "\nkey enter p\n";
+    script << "key x\nwait 2\nkey b\ntype " << number << "\nkey enter p\n" << detour;
     for (int i = 0; i < moves; ++i)
       script << "wait 9\nkey " << (i % 7 ? "right" : "down") << " space\n";
     script << "wait 20000\nkey m\nwait 2\ntype " << name
@@ -107,11 +108,19 @@ std::string game_recording(const std::string& name, int board, int moves) {
                         "' && '" TAVO_PROGRAM
                         "' --headless --script=game.tavo --record=game.rec </dev/null >/dev/null";
   if (std::system(command.c_str()) != 0) ADD_FAILURE() << "the game did not run: " << command;
-  std::ifstream in(dir + "/game.rec", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
+  auto read = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  if (kept)
+    for (const auto& file : std::filesystem::directory_iterator(dir))
+      if (file.path().extension() == ".rec" && file.path().filename() != "game.rec")
+        *kept = read(file.path());
+  std::string whole = read(dir + "/game.rec");
   std::filesystem::remove_all(dir);
-  return text.str();
+  return whole;
 }
 
 std::string with_checksum(std::string recording) {

@@ -27,8 +27,10 @@ namespace records {
 
 // The recording of one game on board (at the 320 x 200 mode, slow, beginner) that ends with
 // an entry under name, played by the real program headless; board -1: a run of no game.
-// moves: pieces turned during the game.
-std::string game_recording(const std::string& name, int board, int moves = 0);
+// moves: pieces turned during the game; detour: script lines played as the game starts
+// (keys that turn nothing); kept: where the entry's own kept recording goes.
+std::string game_recording(const std::string& name, int board, int moves = 0,
+                           const std::string& detour = "", std::string* kept = nullptr);
 
 // The recording with its checksum made right again after a change.
 std::string with_checksum(std::string recording);
