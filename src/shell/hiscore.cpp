@@ -39,23 +39,23 @@ static int16_t get16(const uint8_t* p) {
 HISCORE read_hiscore(const uint8_t* entry) {
   HISCORE e;
   std::memcpy(e.name, entry, sizeof e.name);
-  e.score = get32(entry + 11);
-  e.blocks = get16(entry + 15);
-  e.seconds = get16(entry + 17);
-  e.board = get16(entry + 19);
+  e.score = get32(entry + hiscore_score_at);
+  e.blocks = get16(entry + hiscore_blocks_at);
+  e.seconds = get16(entry + hiscore_seconds_at);
+  e.board = get16(entry + hiscore_board_at);
   return e;
 }
 
 void write_hiscore(uint8_t* entry, const HISCORE& e) {
   std::memcpy(entry, e.name, sizeof e.name);
-  pc::put_le32(entry + 11, static_cast<uint32_t>(e.score));
-  pc::put_le16(entry + 15, static_cast<uint16_t>(e.blocks));
-  pc::put_le16(entry + 17, static_cast<uint16_t>(e.seconds));
-  pc::put_le16(entry + 19, static_cast<uint16_t>(e.board));
+  pc::put_le32(entry + hiscore_score_at, static_cast<uint32_t>(e.score));
+  pc::put_le16(entry + hiscore_blocks_at, static_cast<uint16_t>(e.blocks));
+  pc::put_le16(entry + hiscore_seconds_at, static_cast<uint16_t>(e.seconds));
+  pc::put_le16(entry + hiscore_board_at, static_cast<uint16_t>(e.board));
 }
 
 static bool qualifies(const uint8_t* table, int32_t s) {
-  return get32(table + (hiscore_entries - 1) * hiscore_entry_size + 11) < s;
+  return get32(table + (hiscore_entries - 1) * hiscore_entry_size + hiscore_score_at) < s;
 }
 
 int16_t insert_hiscore(uint8_t* table, const HISCORE& e) {
@@ -64,7 +64,7 @@ int16_t insert_hiscore(uint8_t* table, const HISCORE& e) {
   // so the new entry ends directly below the last one scoring as much or more.
   for (int r = hiscore_entries - 1; r >= 0; r--) {
     uint8_t* entry = table + r * hiscore_entry_size;
-    if (get32(entry + 11) < e.score) {
+    if (get32(entry + hiscore_score_at) < e.score) {
       if (r < hiscore_entries - 1)
         std::memcpy(entry + hiscore_entry_size, entry, hiscore_entry_size);
       write_hiscore(entry, e);

@@ -11,7 +11,12 @@ constexpr int hiscore_tables = 9;
 constexpr int score_file_size = hiscore_table_size * hiscore_tables;  // 1701
 
 // One entry as it is stored: 11 name bytes, then little-endian score (int32), blocks,
-// seconds and board (int16), 21 bytes without padding.
+// seconds and board (int16), 21 bytes without padding, each field at its offset below.
+constexpr int hiscore_score_at = 11;
+constexpr int hiscore_blocks_at = 15;
+constexpr int hiscore_seconds_at = 17;
+constexpr int hiscore_board_at = 19;
+static_assert(hiscore_board_at + 2 == hiscore_entry_size);
 struct HISCORE {
   char name[11];
   int32_t score;

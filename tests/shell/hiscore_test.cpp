@@ -321,7 +321,8 @@ TEST(ScoreUpdate, FailedReadOrWriteEndsWithItsMessageAndKeepsTheFile) {
       {3, "\nERROR: Could not write high score file\n"},
   };
   std::vector<uint8_t> image(1750, 0x41);  // every score 41414141h, and 49 bytes more
-  std::memset(hiscore_entry(image.data(), 2, 1, 8) + 11, 0, 4);  // but rank 9 here is 0
+  // but rank 9 of this table scores 0
+  std::memset(hiscore_entry(image.data(), 2, 1, 8) + hiscore_score_at, 0, 4);
   for (const Case& c : cases) {
     Finished game;
     ASSERT_TRUE(game.ok_);
