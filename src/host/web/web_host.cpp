@@ -241,22 +241,24 @@ EM_BOOL WebHost::on_blur(int, const EmscriptenFocusEvent*, void* self) {
 }
 
 void WebHost::pad(int control, bool down) {
-  if (!attached_ || control < 0 || control > 7) return;  // from the first safe point to the end
-  if (control == 4) {  // south: the left button, as a click on each screen
+  // From the first safe point to the end.
+  if (!attached_ || control < 0 || control >= pad_controls) return;
+  if (control == pad_south) {  // the left button, as a click on each screen
     if (pad_left_ == down) return;
     pad_left_ = down;
     if (!buttons_down_[0]) pc::post_mouse_button(0, down);
     page_wake();
     return;
   }
-  static const char* const codes[8][2] = {{"ArrowUp", "ArrowUp"},
-                                          {"ArrowDown", "ArrowDown"},
-                                          {"ArrowLeft", "ArrowLeft"},
-                                          {"ArrowRight", "ArrowRight"},
-                                          {"", ""},
-                                          {"Escape", "Escape"},
-                                          {"KeyP", "p"},
-                                          {"KeyM", "m"}};
+  // The key of each control, by KeyboardEvent.code and .key.
+  static const char* const codes[pad_controls][2] = {{"ArrowUp", "ArrowUp"},
+                                                     {"ArrowDown", "ArrowDown"},
+                                                     {"ArrowLeft", "ArrowLeft"},
+                                                     {"ArrowRight", "ArrowRight"},
+                                                     {"", ""},
+                                                     {"Escape", "Escape"},
+                                                     {"KeyP", "p"},
+                                                     {"KeyM", "m"}};
   const char* const* key = codes[control];
   post(down ? keyboard_.press(key[0], key[1]) : keyboard_.release(key[0]));
 }

@@ -17,6 +17,19 @@
 
 namespace webhost {
 
+// A gamepad's controls, as the page numbers them.
+enum PadControl {
+  pad_up,
+  pad_down,
+  pad_left,
+  pad_right,
+  pad_south,  // the left button
+  pad_east,   // Escape
+  pad_start,  // P
+  pad_back,   // M
+  pad_controls
+};
+
 class WebHost : public pc::Host {
  public:
   WebHost();
@@ -33,8 +46,8 @@ class WebHost : public pc::Host {
   void ended() override;         // the last picture stays; the page's events stop
   void post(const ScanCodes& codes);
 
-  // A gamepad's control (as the page numbers them: up, down, left, right, south, east,
-  // Start, Back) pressed or let go.
+  // A gamepad's control pressed or let go; control is a PadControl, as the page numbers
+  // them.
   void pad(int control, bool down);
 
  private:
