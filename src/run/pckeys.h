@@ -1,6 +1,8 @@
-// PC set-1 scan codes for the keys of a host's keyboard, shared by the hosts that have one.
+// PC set-1 scan codes for the keys of a host's keyboard, shared by the hosts that have one,
+// and the numbers of the mouse driver's events.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -54,5 +56,10 @@ class HeldKeys {
  private:
   std::vector<PcKey> held_;
 };
+
+// A host's position or motion as a mouse event's 16 bits, saturated.
+inline int16_t mouse_int16(int v) {
+  return int16_t(std::clamp(v, -32768, 32767));
+}
 
 }  // namespace host

@@ -344,15 +344,13 @@ bool SdlHost::point(int x, int y, uint16_t buttons) {
   const Point p = picture_pixel(place_, mode_, x, y);
   if (buttons == 0 && p == pointed_) return false;
   pointed_ = p;
-  auto clamp = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
-  pc::post_mouse_point(clamp(p.x), clamp(p.y), buttons);
+  pc::post_mouse_point(host::mouse_int16(p.x), host::mouse_int16(p.y), buttons);
   return true;
 }
 
 bool SdlHost::flush_motion() {
   if (motion_x_ == 0 && motion_y_ == 0) return false;
-  auto clamp = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
-  pc::post_mouse_motion(clamp(motion_x_), clamp(motion_y_));
+  pc::post_mouse_motion(host::mouse_int16(motion_x_), host::mouse_int16(motion_y_));
   motion_x_ = motion_y_ = 0;
   return true;
 }

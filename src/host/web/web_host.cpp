@@ -103,8 +103,7 @@ WebHost* listening = nullptr;  // the host whose callbacks are on
 // (pc::post_mouse_point), for a touch, and for a mouse unless the mouse is captured.
 extern "C" EMSCRIPTEN_KEEPALIVE void tavo_point(int x, int y, int buttons) {
   if (!listening || !pc::screen().graphics) return;
-  auto clamp = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
-  pc::post_mouse_point(clamp(x), clamp(y), uint16_t(buttons & 0x1E));
+  pc::post_mouse_point(host::mouse_int16(x), host::mouse_int16(y), uint16_t(buttons & 0x1E));
   page_wake();
 }
 
@@ -270,8 +269,7 @@ void WebHost::post(const ScanCodes& codes) {
 
 void WebHost::flush_motion() {
   if (motion_x_ == 0 && motion_y_ == 0) return;
-  auto clamp = [](int v) { return int16_t(std::clamp(v, -32768, 32767)); };
-  pc::post_mouse_motion(clamp(motion_x_), clamp(motion_y_));
+  pc::post_mouse_motion(host::mouse_int16(motion_x_), host::mouse_int16(motion_y_));
   motion_x_ = motion_y_ = 0;
 }
 
