@@ -5,17 +5,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
 
 #include "record/replay.h"
 
 namespace {
 
+// The header of a recording the program made, then safe points up to the bound.
 std::string big_recording() {
-  std::string text =
-      "tavo-recording 1\nprogram " + std::string(host::program_version()) + "\ncard svga " +
-      host::hex64(host::card_hash(pc::card_profile(pc::Card::svga))) +
-      "\ndos 5.00\nmouse 1\nkbd-intercept 1\nkeyboard-console 0\nfail-alloc 0\nclock 0\nargs\n";
+  std::ifstream in(TAVO_SOURCE_DIR "/tests/recordings/fast_expert.rec", std::ios::binary);
+  std::string text, line;
+  while (std::getline(in, line)) {
+    text += line + "\n";
+    if (line == "args") break;
+  }
+  if (line != "args") return "";
   while (text.size() < host::recording_max_bytes - 64) text += "p 1\n";
   text += "end 0 0000000000000000 0000000000000000\n";
   return text + "sum " + host::hex64(host::hash_of(text.data(), text.size())) + "\n";

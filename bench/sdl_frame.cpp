@@ -96,7 +96,9 @@ BENCHMARK(BM_Unchanged)->Arg(0)->Arg(0x107)->UseRealTime()->Unit(benchmark::kMic
 
 int main(int argc, char** argv) {
   std::string error;
-  window = sdlhost::SdlHost::open({1, false}, &error);
+  sdlhost::Options options;
+  options.scale = 1;
+  window = sdlhost::SdlHost::open(options, &error);
   if (!window) {
     std::fprintf(stderr, "bench_sdl_frame: no display (%s)\n", error.c_str());
     return 0;
