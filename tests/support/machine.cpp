@@ -11,9 +11,12 @@ namespace test {
 namespace {
 
 // The headless host with the program's text kept in strings and console input from one.
+// Its delays move virtual time only: no other process holds a test's files.
 class CaptureHost : public host::HeadlessHost {
  public:
   using HeadlessHost::HeadlessHost;
+
+  void wait_real(unsigned) override {}
 
   void write_stdout(const char* s, size_t n) override { out.append(s, n); }
   void write_console(const char* s, size_t n) override { console.append(s, n); }

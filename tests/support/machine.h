@@ -17,7 +17,7 @@ class Machine {
   // program's safe points exactly as `tavo --headless --script=` runs them (a bad script
   // throws std::invalid_argument). As in a headless run, halt_for_key() with the script
   // used up and no input pending throws pc::Exit{3}, and virtual time past 1000000 ticks
-  // throws pc::Exit{4}.
+  // throws pc::Exit{4}. Unlike a headless run, a delay takes no real time.
   explicit Machine(pc::Config config = {}, std::string script = "");
   ~Machine();
   Machine(const Machine&) = delete;

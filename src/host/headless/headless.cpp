@@ -100,8 +100,14 @@ void HeadlessHost::halt(bool for_key) {
 }
 
 void HeadlessHost::delay(unsigned ms) {
-  pc::platform::sleep_ms(ms);
+  wait_real(ms);
   advance(uint64_t(ms) * units_per_ms);
+}
+
+// Another process may hold a file the program waits for (the score file's retries): its
+// lock goes only with real time, so a delay waits that long too.
+void HeadlessHost::wait_real(unsigned ms) {
+  pc::platform::sleep_ms(ms);
 }
 
 void HeadlessHost::write_console(const char* s, size_t n) {

@@ -29,6 +29,10 @@ class HeadlessHost : public pc::Host {
   bool script_done();                                    // every command run and no wait pending
   std::function<void(const std::string& file)> snapped;  // after each snapshot, if set
 
+ protected:
+  // The real wait of a delay of ms, besides the virtual time it moves.
+  virtual void wait_real(unsigned ms);
+
  private:
   void advance(uint64_t units);
   void snap(const Command& c);
