@@ -1,3 +1,5 @@
+# make: build the game and its tests into build/ with what is installed.
+# make deps: install what is missing (scripts/install-deps.sh).
 # make run: install what is missing, build, start the game.
 # make test: the same, then every test.
 # make package: the same, then a Debian package in the build directory.
@@ -6,20 +8,27 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
+.DEFAULT_GOAL := build
 .PHONY: run test records bench fuzz package wasm test-wasm web test-web play-web windows \
 	test-windows deps build clean format
+
+define compile
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+endef
+
+build:
+	$(compile)
 
 deps:
 	@scripts/install-deps.sh
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
-
-run: build
+run: deps
+	$(compile)
 	./$(BUILD)/tavo $(ARGS)
 
-test: build
+test: deps
+	$(compile)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The records server alone: build/tavo-records (docs/records.md).
@@ -27,7 +36,8 @@ records: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target tavo-records
 
-package: build
+package: deps
+	$(compile)
 	cmake --build $(BUILD) --target package
 
 bench: deps
