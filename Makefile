@@ -7,10 +7,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
+CLANG_FORMAT ?= clang-format-14
 
 .DEFAULT_GOAL := build
 .PHONY: run test records bench fuzz package wasm test-wasm web test-web play-web windows \
-	test-windows deps build clean format
+	test-windows deps build clean format check-format
 
 define compile
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -96,7 +97,12 @@ test-windows: windows
 	JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/test-windows.sh
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	$(CLANG_FORMAT) -i $$(git ls-files '*.cpp' '*.h')
+
+# Fails, naming each place, where a tracked source is not formatted as `make format` would.
+check-format:
+	@scripts/install-deps.sh lint
+	$(CLANG_FORMAT) --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz build-wasm build-node build-web \

@@ -5,6 +5,7 @@
 #   scripts/install-deps.sh web    that, and the web page's browser tests: chromium, and
 #                                  playwright-core from npm
 #   scripts/install-deps.sh fuzz   that, and clang with libFuzzer for the fuzz targets
+#   scripts/install-deps.sh lint   that, and clang-format and clang-tidy for CI's checks
 #   scripts/install-deps.sh records  that, and a PostgreSQL server for the records server's
 #                                  tests (scripts/test-postgres.sh)
 #   scripts/install-deps.sh windows  that, and the Windows build: mingw-w64, Wine and zip,
@@ -25,6 +26,7 @@ web=false
 [ "${1:-}" = web ] && web=true
 case "${1:-}" in wasm | web) packages+=(emscripten nodejs) ;; esac
 [ "${1:-}" = fuzz ] && packages+=(clang-14 libclang-rt-14-dev)
+[ "${1:-}" = lint ] && packages+=(clang-format-14 clang-tidy-14)
 [ "${1:-}" = records ] && packages+=(postgresql)
 windows=false
 if [ "${1:-}" = windows ]; then
