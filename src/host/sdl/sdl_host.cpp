@@ -270,11 +270,28 @@ bool SdlHost::handle_pad(const SDL_Event& e) {
             SDL_SCANCODE_ESCAPE, SDL_SCANCODE_P, SDL_SCANCODE_M})
         input = post(keyboard_.release(sc)) || input;
       stick_[0] = stick_[1] = 0;
+      if (pads_.empty() && typing_.on()) {
+        typing_.stop();
+        show_title();
+      }
       return input;
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+      using host::PadControl;
+      static const std::pair<SDL_GameControllerButton, PadControl> controls[] = {
+          {SDL_CONTROLLER_BUTTON_DPAD_UP, PadControl::up},
+          {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadControl::down},
+          {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadControl::left},
+          {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadControl::right},
+          {SDL_CONTROLLER_BUTTON_A, PadControl::south},
+          {SDL_CONTROLLER_BUTTON_B, PadControl::east},
+          {SDL_CONTROLLER_BUTTON_START, PadControl::start},
+          {SDL_CONTROLLER_BUTTON_BACK, PadControl::back},
+          {SDL_CONTROLLER_BUTTON_Y, PadControl::north}};
+      for (auto [button, control] : controls)
+        if (down && e.cbutton.button == button && pad_typed(control)) return true;
       switch (e.cbutton.button) {
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
           return pad_key(SDL_SCANCODE_UP, SDLK_UP, down);
@@ -309,6 +326,10 @@ bool SdlHost::handle_pad(const SDL_Event& e) {
                                               {SDL_SCANCODE_UP, SDL_SCANCODE_DOWN}};
       bool input = false;
       if (was != 0) input = post(keyboard_.release(keys[axis][was > 0]));
+      using host::PadControl;
+      static const PadControl controls[2][2] = {{PadControl::left, PadControl::right},
+                                                {PadControl::up, PadControl::down}};
+      if (now != 0 && pad_typed(controls[axis][now > 0])) return true;
       if (now != 0) {
         SDL_Scancode sc = keys[axis][now > 0];
         input = post(keyboard_.press(sc, SDL_GetKeyFromScancode(sc))) || input;
@@ -318,6 +339,15 @@ bool SdlHost::handle_pad(const SDL_Event& e) {
     default:
       return false;
   }
+}
+
+bool SdlHost::pad_typed(host::PadControl control) {
+  std::vector<uint8_t> codes;
+  bool was = typing_.on();
+  if (!typing_.press(control, &codes)) return false;
+  for (uint8_t c : codes) pc::post_scan_code(c);
+  if (typing_.on() != was) show_title();
+  return true;
 }
 
 bool SdlHost::pad_key(SDL_Scancode sc, SDL_Keycode sym, bool down) {
@@ -439,7 +469,8 @@ void SdlHost::set_title(const std::string& message) {
 }
 
 void SdlHost::show_title() {
-  std::string title = window_title({options_.title_part, away() ? "paused" : "", message_});
+  std::string title = window_title(
+      {options_.title_part, away() ? "paused" : "", typing_.on() ? "typing" : "", message_});
   SDL_SetWindowTitle(window_, title.c_str());
 }
 

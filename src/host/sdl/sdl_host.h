@@ -13,6 +13,7 @@
 #include "host/sdl/scale.h"
 #include "host/sdl/view.h"
 #include "pc/pc.h"
+#include "run/pad_typing.h"
 #include "run/screen.h"
 #include "run/views.h"
 
@@ -98,6 +99,7 @@ class SdlHost : public pc::Host {
   bool handle_pad(const SDL_Event& e);
   bool pad_key(SDL_Scancode sc, SDL_Keycode sym, bool down);
   bool pad_left(bool down);
+  bool pad_typed(host::PadControl control);    // true when typing took the press
   void set_title(const std::string& message);  // a message for a few seconds; "": none
   void show_title();
   // While away, the picture dimmed and the word over it, as rects of the surface.
@@ -161,6 +163,7 @@ class SdlHost : public pc::Host {
   std::vector<SDL_GameController*> pads_;
   int stick_[2] = {};
   bool pad_left_ = false;
+  host::PadTyping typing_;
 };
 
 }  // namespace sdlhost

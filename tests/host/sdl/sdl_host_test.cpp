@@ -512,7 +512,7 @@ TEST_F(SdlHostTest, AwayTheClockStandsStillAndTheAbsenceIsNeverDelivered) {
 }
 
 // The d-pad and the left stick are the arrow keys, south the left button, east Escape,
-// Start P and Back M; a pad plugged in while the window runs counts too.
+// Start P and Back M, Y typing; a pad plugged in while the window runs counts too.
 TEST_F(SdlHostTest, AGamepadActsAsArrowKeysTheLeftButtonAndKeys) {
   // A window of the display-less driver never has the focus, without which SDL keeps
   // gamepad events back.
@@ -564,6 +564,10 @@ TEST_F(SdlHostTest, AGamepadActsAsArrowKeysTheLeftButtonAndKeys) {
     EXPECT_EQ(scan_codes, c.codes);
     EXPECT_EQ(mouse_events, c.mouse);
   }
+  // Y, the last, turned typing on (what typing sends is the pad typing's), and turns it off.
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(host_->window())), "TAVO! - typing");
+  press(SDL_CONTROLLER_BUTTON_Y);
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(host_->window())), "TAVO!");
 
   // The stick: past the middle a press, back near the centre its release, nothing between.
   scan_codes.clear();
