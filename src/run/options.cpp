@@ -1,23 +1,22 @@
 #include "run/options.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "run/clock.h"
 #include "run/daily.h"
+#include "run/numbers.h"
 
 namespace host {
 
 namespace {
 
+// A number as players write it on the command line: leading blanks and zeros are dropped.
 bool number(const char* s, unsigned long long max, unsigned long long* out) {
-  if (!*s || *s == '-' || *s == '+') return false;
-  char* end;
-  errno = 0;
-  unsigned long long v = std::strtoull(s, &end, 10);
-  if (*end || errno || v > max) return false;
+  if (*s == '-' || *s == '+') return false;
+  uint64_t v;
+  if (!parse_unsigned(loose_number(s), max, &v)) return false;
   *out = v;
   return true;
 }
@@ -111,12 +110,11 @@ const Option options[] = {
      "once."},
     {"--mode", "WxH", "answer the /V dialogue with the mode of W x H pixels",
      [](const char* v, Options* o) {
-       char* end;
-       unsigned long w = std::strtoul(v, &end, 10);
-       if (end == v || *end != 'x' || w == 0 || w > 65535) return false;
-       const char* hs = end + 1;
-       unsigned long h = std::strtoul(hs, &end, 10);
-       if (end == hs || *end || h == 0 || h > 65535) return false;
+       const char* x = std::strchr(v, 'x');
+       uint64_t w, h;
+       if (!x || !parse_unsigned(loose_number(std::string(v, x)), 65535, &w) ||
+           !parse_unsigned(loose_number(x + 1), 65535, &h) || w == 0 || h == 0)
+         return false;
        o->mode_w = int(w);
        o->mode_h = int(h);
        return true;

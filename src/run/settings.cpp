@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "run/data_dir.h"
+#include "run/numbers.h"
 #include "run/paths.h"
 
 #ifndef _WIN32
@@ -31,9 +32,8 @@ std::string trim(const std::string& s) {
 
 bool whole(const std::string& s, int min, int max, int* out) {
   if (s.empty() || s.size() > 6) return false;
-  char* end;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (*end || v < min || v > max) return false;
+  int64_t v;
+  if (!parse_signed(loose_number(s), min, max, &v)) return false;
   *out = int(v);
   return true;
 }

@@ -48,6 +48,9 @@ TEST(Settings, FilesOfEveryKindGiveTheirValuesOrTheDefaults) {
        "fullscreen = maybe\nmode = 640x\nview = purple\npause-when-away = no\n",
        {true, 3, false, normal, false, 0, 0}},
       {"mode ask", "mode = ask\n", {true, 0, false, normal, true, 0, 0}},
+      {"numbers as players write them",
+       "window-size = +0960 x 0720\nmode = 01024x768\n",
+       {true, 0, false, normal, true, 1024, 960}},
       {"damaged: no key",
        "view = deuteranopia\njust words\n",
        {false, 1, false, normal, true, 0, 0}},
@@ -191,7 +194,8 @@ TEST(Options, ModeViewAndPauseOptions) {
       {"--mode=1024x768", true, 1024, 768},   {"--mode=1024", false, 0, 0},
       {"--mode=x768", false, 0, 0},           {"--mode=0x0", false, 0, 0},
       {"--mode=640x480x8", false, 0, 0},      {"--view=blue", false, 0, 0},
-      {"--pause-when-away=off", false, 0, 0},
+      {"--pause-when-away=off", false, 0, 0}, {"--mode=+0640x0480", true, 640, 480},
+      {"--mode=-640x480", false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);

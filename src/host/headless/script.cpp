@@ -1,6 +1,5 @@
 #include "host/headless/script.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "pc/pc.h"
 #include "record/recording.h"
+#include "run/numbers.h"
 #include "run/pckeys.h"
 #include "run/untrusted.h"
 
@@ -112,8 +112,6 @@ class Parser {
       pressed_.erase(b);
   }
   static int button_name(const std::string& s) { return s == "left" ? 0 : s == "right" ? 1 : -1; }
-  // 64-bit, so that every tick count fits also where long has 32 bits.
-  static bool number(const std::string& s, int64_t lo, int64_t hi, int64_t* out);
 
   Script& script_;
   std::string& error_;
@@ -122,16 +120,6 @@ class Parser {
   std::set<std::string> held_;  // keys held by `hold`
   std::set<int> pressed_;       // mouse buttons pressed by `press`
 };
-
-bool Parser::number(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
-  if (s.empty()) return false;
-  char* end;
-  errno = 0;
-  long long v = std::strtoll(s.c_str(), &end, 10);
-  if (*end || errno || v < lo || v > hi) return false;
-  *out = v;
-  return true;
-}
 
 bool Parser::line(int number_, const std::string& raw) {
   line_ = number_;
@@ -159,8 +147,8 @@ bool Parser::line(int number_, const std::string& raw) {
   if (!args.empty()) args.erase(args.begin());
 
   if (verb == "wait") {
-    int64_t n;
-    if (args.size() != 1 || !number(args[0], 0, UINT32_MAX, &n))
+    uint64_t n;
+    if (args.size() != 1 || !parse_unsigned(args[0], UINT32_MAX, &n))
       return fail("wait: expected a number of ticks");
     Command c(Command::wait, line_);
     c.ticks = uint32_t(n);
@@ -197,8 +185,8 @@ bool Parser::line(int number_, const std::string& raw) {
     if (verb == "click") button(b, false);
   } else if (verb == "mouse") {
     int64_t dx, dy;
-    if (args.size() != 2 || !number(args[0], INT16_MIN, INT16_MAX, &dx) ||
-        !number(args[1], INT16_MIN, INT16_MAX, &dy))
+    if (args.size() != 2 || !parse_signed(args[0], INT16_MIN, INT16_MAX, &dx) ||
+        !parse_signed(args[1], INT16_MIN, INT16_MAX, &dy))
       return fail("mouse: expected DX DY in mickeys");
     Command c(Command::mouse_motion, line_);
     c.dx = int16_t(dx);
@@ -206,8 +194,8 @@ bool Parser::line(int number_, const std::string& raw) {
     script_.commands.push_back(c);
   } else if (verb == "point" || verb == "tap") {
     int64_t x, y;
-    if (args.size() != 2 || !number(args[0], INT16_MIN, INT16_MAX, &x) ||
-        !number(args[1], INT16_MIN, INT16_MAX, &y))
+    if (args.size() != 2 || !parse_signed(args[0], INT16_MIN, INT16_MAX, &x) ||
+        !parse_signed(args[1], INT16_MIN, INT16_MAX, &y))
       return fail(verb + ": expected X Y in pixels");
     Command c(Command::mouse_point, line_);
     c.dx = int16_t(x);
