@@ -40,39 +40,70 @@ std::string card_name(const pc::CardProfile& card);  // "custom" for none of the
 std::string escape(const std::string& text);
 bool unescape(const std::string& word, std::string* text);
 std::string hex64(uint64_t v);
+bool hash_word(const std::string& word, uint64_t* out);  // 16 digits, as hex64 writes them
 
 const char* file_op_name(pc::FileOp op);
 bool takes_name(pc::FileOp op);
 
-// One record of the run, in the order of the recording.
+// Safe points that deliver no input, as one run: `cells` times `cell_idle` that deliver
+// nothing and one that delivers `cell_ticks` timer ticks, then `idle` that deliver
+// nothing. A 'r' record is the cells, a 'p' record the idle ones. The recorder adds each
+// safe point to a run; the player takes them from it one by one.
+struct SafePointRun {
+  uint64_t cells = 0, cell_idle = 0, cell_ticks = 0, idle = 0;
+
+  bool empty() const { return cells == 0 && idle == 0; }
+  // Adds a safe point that delivers ticks and no input. The cells that it cannot continue
+  // are finished: they come back (to be written) and the run goes on with new ones.
+  SafePointRun add(uint64_t ticks);
+  // Takes the next safe point (the run is not empty): the ticks it delivers.
+  uint64_t take();
+  // The records of the run, in order, each ending in a newline ("" for an empty run).
+  std::string lines() const;
+
+ private:
+  uint64_t cell_taken_ = 0;  // of the cell under way, the idle safe points taken
+};
+
+// A file service and what it found.
+struct FileRecord {
+  pc::FileOp op = pc::FileOp::exists;
+  std::string name;   // the services that take one
+  int handle = -1;    // the others
+  uint32_t size = 0;  // read, write: the bytes asked for
+  pc::FileResult result;
+  std::vector<uint8_t> data;  // read: the bytes that came
+  uint64_t data_hash = 0;     // write: of the bytes written
+};
+
+// One record of the run, in the order of the recording: its kind, and the fields of that
+// kind.
 struct Record {
   enum Kind : char {
-    idle = 'p',       // a: safe points that deliver nothing
-    ticks = 'r',      // a times: b safe points that deliver nothing, then one with c ticks
-    input = 'i',      // one safe point: a ticks, then scan codes and mouse events
-    console = 'c',    // a console key (value; -1 none)
-    clock = 't',      // the BIOS time of day read (value)
-    file = 'f',       // a file service and what it found
-    snap = 's',       // the host took a snapshot (text: the file)
-    output = 'o',     // the host wrote text to standard output
-    host_exit = 'x',  // the host ended the run (value: the status)
-    game = 'g',       // a game ended (check)
+    idle = 'p',          // run: idle safe points
+    cells = 'r',         // run: cells of safe points
+    input = 'i',         // one safe point: ticks, then scan_codes and mouse_events
+    console = 'c',       // console_key (-1 none)
+    clock = 't',         // time_of_day read
+    file_service = 'f',  // file
+    snap = 's',          // the host took a snapshot: text, the file
+    output = 'o',        // the host wrote text to standard output
+    host_exit = 'x',     // the host ended the run with status
+    game = 'g',          // a game ended (game_end; screen_hash, a check)
   };
-  Kind kind;
+  Kind kind = idle;
   int line = 0;  // in the recording, from 1
-  uint64_t a = 0, b = 0, c = 0;
-  int64_t value = 0;
+  SafePointRun run;
+  uint32_t ticks = 0;
   std::vector<uint8_t> scan_codes;
   std::vector<pc::MouseEvent> mouse_events;
-  // file
-  pc::FileOp op = pc::FileOp::exists;
-  std::string text;  // file name, snapshot file, host text
-  int handle = -1;
-  unsigned size = 0;
-  pc::FileResult result;
-  std::vector<uint8_t> data;  // read: the bytes
-  uint64_t hash = 0;          // write: of the bytes; game: of the screen
+  int32_t console_key = 0;
+  uint32_t time_of_day = 0;
+  FileRecord file;
+  std::string text;
+  int32_t status = 0;
   GameEnd game_end{};
+  uint64_t screen_hash = 0;
 };
 
 // A recorder or a player: the host that the machine runs on, its journal and the session
@@ -85,22 +116,36 @@ class Journaled : public pc::Host, public pc::Journal, public Session {
   virtual void entry(const EntryNote& note) = 0;
 };
 
-// The records of a recording, kept compact: each field that is not its default, as a
-// variable-length number or bytes, behind a mask of the fields present (a few bytes for a
-// safe point record, whose line in the recording takes about as many).
+// The records of a recording, kept compact: the fields of its kind as variable-length
+// numbers or bytes (a few bytes for a safe point record, whose line in the recording takes
+// about as many).
 void encode_record(const Record& r, std::vector<uint8_t>* out);
 // The record at *pos, which moves past it; false at the end.
 bool decode_record(const std::vector<uint8_t>& in, size_t* pos, Record* r);
 
 struct Recording {
+  // The header
   pc::Config config;
   std::vector<std::string> args;
   uint32_t clock = 0;
+  // The run
   std::vector<uint8_t> records;         // encoded, in order
   uint64_t safe_points = 0, ticks = 0;  // what the run goes through
   int end_line = 0;
   int status = 0;
   uint64_t screen = 0, stdout_hash = 0;
 };
+
+// The header's lines after the first, in order: each one's key, then its words.
+struct HeaderLine {
+  const char* key;
+  const char* form;  // for a message: "dos M.mm"
+  // The words after the key, "" for none.
+  std::string (*write)(const Recording& rec);
+  // The words into *rec; false when they are not of the form, or (with the reason in
+  // *refusal) when they are but this program cannot replay what they say.
+  bool (*read)(const std::vector<std::string>& words, Recording* rec, std::string* refusal);
+};
+extern const std::vector<HeaderLine> header_lines;
 
 }  // namespace host

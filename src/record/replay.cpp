@@ -15,20 +15,24 @@
 namespace host {
 namespace {
 
+// The make codes of the keys that set a shown replay's pace.
+constexpr uint8_t scan_keypad_plus = 0x4E, scan_equals = 0x0D, scan_keypad_minus = 0x4A,
+                  scan_minus = 0x0C;
+
 std::string describe(const Record* r) {
   if (!r) return "the end of the run";
   switch (r->kind) {
     case Record::idle:
-    case Record::ticks:
+    case Record::cells:
     case Record::input:
       return "a safe point";
     case Record::console:
       return "a console key";
     case Record::clock:
       return "a read of the time of day";
-    case Record::file:
-      return std::string("the file service '") + file_op_name(r->op) + " " +
-             (takes_name(r->op) ? escape(r->text) : std::to_string(r->handle)) + "'";
+    case Record::file_service:
+      return std::string("the file service '") + file_op_name(r->file.op) + " " +
+             (takes_name(r->file.op) ? escape(r->file.name) : std::to_string(r->file.handle)) + "'";
     case Record::snap:
       return "a snapshot";
     case Record::output:
@@ -56,7 +60,7 @@ class Player final : public Journaled {
 
   uint64_t ticks() override { return due_; }
   uint32_t time_of_day() override {
-    return uint32_t(expect(Record::clock, "reads the time of day").value);
+    return expect(Record::clock, "reads the time of day").time_of_day;
   }
   void pump() override {
     host_records();
@@ -83,7 +87,9 @@ class Player final : public Journaled {
       std::fflush(stderr);
     }
   }
-  int console_getch() override { return int(expect(Record::console, "reads a console key").value); }
+  int console_getch() override {
+    return expect(Record::console, "reads a console key").console_key;
+  }
   void ended() override {
     if (view_) viewer([&] { view_->ended(); });
   }
@@ -106,7 +112,7 @@ class Player final : public Journaled {
  private:
   const Record* peek() const { return has_next_ ? &next_ : nullptr; }
   void advance() { has_next_ = decode_record(rec_.records, &at_, &next_); }
-  bool in_run() const { return idle_ > 0 || tick_pending_; }
+  bool in_run() const { return !run_.empty(); }
   // line: of the record in question; 0 for the next one.
   void report(const std::string& what, int line = 0) const {
     if (line == 0) line = peek() ? peek()->line : rec_.end_line;
@@ -157,10 +163,7 @@ class Player final : public Journaled {
   Record next_;
   bool has_next_ = false;
   uint64_t safe_points_ = 0, due_ = 0;
-  // The run of safe points under way: idle_ that deliver nothing, then (tick_pending_) one
-  // that delivers ticks_; that repeats_ more times.
-  uint64_t idle_ = 0, cell_idle_ = 0, ticks_ = 0, repeats_ = 0;
-  bool tick_pending_ = false;
+  SafePointRun run_;  // the run of safe points under way
   bool diverged_ = false, viewer_exit_ = false;
   uint64_t pace_view_ = 0, pace_due_ = 0;  // where the pace was last set
   std::map<int, std::string> names_;       // open handles
@@ -179,7 +182,7 @@ void Player::host_records() {
       pc::dos_write(terminal_text(r.text).c_str());
     } else if (r.kind == Record::host_exit) {
       advance();
-      throw pc::Exit{int(r.value)};
+      throw pc::Exit{r.status};
     } else {
       return;
     }
@@ -204,11 +207,10 @@ void Player::safe_point(uint64_t* ticks_due, std::deque<uint8_t>* scan_codes,
   live.swap(*scan_codes);
   mouse_events->clear();
   ++safe_points_;
-  uint64_t d = 0;
   if (!in_run()) {
     const Record* next = peek();
     if (!next ||
-        (next->kind != Record::idle && next->kind != Record::ticks && next->kind != Record::input))
+        (next->kind != Record::idle && next->kind != Record::cells && next->kind != Record::input))
       diverge("the run reaches a safe point where the recording has " + describe(next));
     const Record taken = *next;
     const Record* r = &taken;
@@ -216,28 +218,14 @@ void Player::safe_point(uint64_t* ticks_due, std::deque<uint8_t>* scan_codes,
     if (r->kind == Record::input) {
       scan_codes->assign(r->scan_codes.begin(), r->scan_codes.end());
       mouse_events->assign(r->mouse_events.begin(), r->mouse_events.end());
-      due_ += r->a;
+      due_ += r->ticks;
       *ticks_due = due_;
       pace(live);
       return;
     }
-    idle_ = r->kind == Record::idle ? r->a : r->b;
-    cell_idle_ = r->b;
-    ticks_ = r->c;
-    tick_pending_ = r->kind == Record::ticks;
-    repeats_ = r->kind == Record::ticks ? r->a - 1 : 0;
+    run_ = r->run;
   }
-  if (idle_ > 0) {
-    --idle_;
-  } else {
-    d = ticks_;
-    tick_pending_ = repeats_ > 0;
-    if (repeats_ > 0) {
-      --repeats_;
-      idle_ = cell_idle_;
-    }
-  }
-  due_ += d;
+  due_ += run_.take();
   *ticks_due = due_;
   pace(live);
 }
@@ -248,8 +236,8 @@ void Player::pace(const std::deque<uint8_t>& live_keys) {
   if (!view_ || speed_ == 0) return;
   for (uint8_t code : live_keys) {
     int before = speed_;
-    if ((code == 0x4E || code == 0x0D) && speed_ < 64) speed_ *= 2;
-    if ((code == 0x4A || code == 0x0C) && speed_ > 1) speed_ /= 2;
+    if ((code == scan_keypad_plus || code == scan_equals) && speed_ < 64) speed_ *= 2;
+    if ((code == scan_keypad_minus || code == scan_minus) && speed_ > 1) speed_ /= 2;
     if (speed_ != before) {
       pace_view_ = view_->ticks();
       pace_due_ = due_;
@@ -266,20 +254,21 @@ pc::FileResult Player::file(const pc::FileCall& call, const std::function<pc::Fi
   if (!named && names_.count(call.handle)) target += " (" + names_[call.handle] + ")";
   std::string what = std::string("does the file service '") + file_op_name(call.op) + " " + target +
                      (sized ? ", " + std::to_string(call.size) + " bytes'" : "'");
-  const Record& r = expect(Record::file, what);
-  if (r.op != call.op || (named ? r.text != call.name : r.handle != call.handle) ||
-      (sized && r.size != call.size))
+  const Record r = expect(Record::file_service, what);
+  const FileRecord& f = r.file;
+  if (f.op != call.op || (named ? f.name != call.name : f.handle != call.handle) ||
+      (sized && f.size != call.size))
     diverge("the run " + what + " where the recording has " + describe(&r) +
-                (sized ? ", " + std::to_string(r.size) + " bytes" : ""),
+                (sized ? ", " + std::to_string(f.size) + " bytes" : ""),
             r.line);
-  if (call.op == pc::FileOp::write && hash_of(call.data, call.size) != r.hash)
+  if (call.op == pc::FileOp::write && hash_of(call.data, call.size) != f.data_hash)
     diverge("the run writes other bytes to " + target + " than the recording", r.line);
-  if (call.op == pc::FileOp::read && !r.data.empty())
-    std::memcpy(call.data, r.data.data(), r.data.size());
+  if (call.op == pc::FileOp::read && !f.data.empty())
+    std::memcpy(call.data, f.data.data(), f.data.size());
   bool opens = named && call.op != pc::FileOp::exists && call.op != pc::FileOp::can_read_write &&
                call.op != pc::FileOp::remove;
-  if (opens && r.result.value >= 0) names_[r.result.value] = call.name;
-  return r.result;
+  if (opens && f.result.value >= 0) names_[f.result.value] = call.name;
+  return f.result;
 }
 
 void Player::game_end(const GameEnd& g) {
@@ -291,7 +280,7 @@ void Player::game_end(const GameEnd& g) {
       g.speed != want.speed)
     diverge("the run ends with '" + game_line(number, g) + "', the recording with '" +
             game_line(number, want) + "'");
-  if (screen_hash() != r.hash)
+  if (screen_hash() != r.screen_hash)
     diverge("the picture at the end of game " + std::to_string(number) + " is not the recording's");
   games_->push_back(g);
 }

@@ -331,6 +331,58 @@ TEST_F(Replay, ADamagedOrChangedRecordingIsRefusedOrDeparts) {
   }
 }
 
+// A recording has one spelling: each other spelling of a run, or of a line in it, is
+// refused with its line and why, control characters shown escaped.
+TEST_F(Replay, ARunSpeltOtherwiseIsRefusedWithItsLine) {
+  std::string rec;
+  ASSERT_EQ(record(script, &rec), 7);
+  std::string crlf;
+  for (char c : rec) crlf += c == '\n' ? "\r\n" : std::string(1, c);
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {crlf, "line 1: it ends with a carriage return (\\r)"},
+      {changed(rec, "\nc 121\n", "\nc 0121\n", true), "line 12: bad 'c' record"},
+      {changed(rec, "\nc 121\n", "\nc +121\n", true), "line 12: bad 'c' record"},
+      {changed(rec, "\nc 121\n", "\nc 121 \n", true), "line 12: it ends with a blank"},
+      {changed(rec, "\nc 121\n", "\nc  121\n", true), "line 12: it has two blanks in a row"},
+      {changed(rec, "\nc 121\n", "\n c 121\n", true), "line 12: it begins with a blank"},
+      {changed(rec, "\nc 121\n", "\nc\t121\n", true), "line 12: it has a tab (\\t)"},
+      {changed(rec, "\nc 121\n", "\nc 121\x7f\n", true), "line 12: it has the byte \\x7f"},
+      {changed(rec, "\nc 121\n", "\n\nc 121\n", true), "line 12: it is empty"},
+      {changed(rec, "\nclock ", "\nmouse 1\nclock ", true), "line 9: the header has 'mouse' twice"},
+      {changed(rec, "\nclock ", "\ncolour 1\nclock ", true),
+       "line 9: expected 'clock', not 'colour'"},
+      {changed(rec, "\nmouse 1\n", "\nclock 1000\nmouse 1\n", true),
+       "line 5: expected 'mouse' before 'clock'"},
+      {changed(rec, "\nt 1000\n", "\nt 1000\ndos 5.00\n", true),
+       "line 12: the header has 'dos' twice"},
+      {changed(rec, "\ndos 5.00\n", "\ndos 05.00\n", true), "line 4: expected 'dos M.mm'"},
+      {changed(rec, "\nargs /x", "\nargs \\x2fx", true), "line 10: expected 'args ARG...'"},
+      {changed(rec, " k1e ", " k1E ", true), "line 13: bad input 'k1E'"},
+      {changed(rec, " k1e ", " k01e ", true), "line 13: bad input 'k01e'"},
+      {changed(rec, " m3,-4 ", " m03,-4 ", true), "line 16: bad input 'm03,-4'"},
+      {changed(rec, " m3,-4 ", " m-0,-4 ", true), "line 16: bad input 'm-0,-4'"},
+      {changed(rec, " m3,-4 ", " m3,-4 k1e ", true), "line 16: bad input 'k1e'"},
+      {changed(rec, " 4 -1! -", " 4 -01! -", true), "line 20: bad 'f read' record"},
+      {changed(rec, " d3bf20ee0bfe978e", " D3BF20EE0BFE978E", true),
+       "line 23: bad 'f write' record"},
+      {changed(rec, "\nr 1 0 1\ns ", "\nr 1 0 1\nr 1 0 1\ns ", true),
+       "line 15: its safe points belong to the run of line 14"},
+      {changed(rec, "\nr 1 0 1\ns ", "\np 1\nr 1 0 1\ns ", true),
+       "line 15: its safe points belong to the run of line 14"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(replay(c.text), 66);
+    EXPECT_NE(err_.find(std::string("the recording is damaged: ") + c.message), std::string::npos)
+        << err_;
+    for (char ch : err_) EXPECT_TRUE(ch == '\n' || ch >= 0x20) << int(ch) << " in " << err_;
+    EXPECT_FALSE(fs::exists(dir_ / "replay" / "OUT.DAT"));
+  }
+}
+
 // The first format named the program where the rules version is now; 3.0's rules are
 // version 1.
 TEST_F(Replay, ARecordingOfTheFirstFormatByTavo30Replays) {
@@ -440,7 +492,8 @@ TEST_F(Replay, ACraftedRecordingIsRefusedOrBounded) {
     EXPECT_EQ(files, 5u) << "the recorded run's IN.DAT, OUT.DAT, s.png, run.rec, TAVO1316.SCO";
   }
   // Host text reaches the terminal without its control sequences.
-  replay(changed(rec, "\ns s.png", "\ns s.png\no \x1b]52;c;aGk=\x07\x1b[2J", true));
+  replay(
+      changed(rec, "\ns s.png", "\ns s.png\no " + host::escape("\x1b]52;c;aGk=\x07\x1b[2J"), true));
   EXPECT_EQ(out_.find('\x1b'), std::string::npos) << out_;
   EXPECT_NE(out_.find("\\x1b]52;c;aGk=\\x07\\x1b[2J"), std::string::npos) << out_;
 }
