@@ -17,6 +17,7 @@
 #include "game/settings.h"
 #include "gfx/gfx.h"
 #include "input/input.h"
+#include "run/touch.h"
 #include "support/machine.h"
 
 namespace {
@@ -607,6 +608,77 @@ TEST_F(Play, PointingActsOnWhatIsUnderThePointer) {
   });
   EXPECT_EQ(play(script), 0);
   EXPECT_EQ(palette_shown(), 'H');
+}
+
+TEST_F(Play, AFingerTurnsOnlyThePieceUnderItWhereItLifts) {
+  host::Touch touch;  // onto the machine's pointing
+  using Act = std::function<void()>;
+  auto down = [&](int32_t finger, Place p) -> Act {
+    return [&, finger, p] { touch.down(finger, p.x, p.y, host::on_picture(p.x, p.y)); };
+  };
+  auto move = [&](Place p) -> Act {
+    return [&, p] { touch.move(0, p.x, p.y, host::on_picture(p.x, p.y)); };
+  };
+  auto up = [&](int32_t finger, Place p) -> Act {
+    return [&, finger, p] { touch.up(finger, p.x, p.y, host::on_picture(p.x, p.y)); };
+  };
+  const Place off = {-1, 40}, margin = {int16_t(game_box.x + 1), int16_t(game_box.y + 1)};
+  // Each case takes a tick for each of its steps and checks after them: the selection and
+  // the kinds of blocks 2 and 3 (kinds 1 and 5 at the start).
+  struct Case {
+    const char* what;
+    std::vector<Act> steps;
+    int selection;
+    int16_t kinds[2];
+  };
+  const Case cases[] = {
+      {"down on 2, lift on 2: it turns", {down(0, middle(2)), up(0, middle(2))}, 2, {2, 5}},
+      {"down on 2, move to 3, lift on 3: only 3 turns",
+       {down(0, middle(2)), move(middle(3)), up(0, middle(3))},
+       3,
+       {2, 10}},
+      {"down on 2, slide off the picture, lift: nothing turns",
+       {down(0, middle(2)), move(off), up(0, off)},
+       2,
+       {2, 10}},
+      {"down on 3, onto the board's margin, lift: nothing turns",
+       {down(0, middle(3)), move(margin), up(0, margin)},
+       3,
+       {2, 10}},
+      {"down on 2, a second finger on 3, lift both: nothing turns",
+       {down(0, middle(2)), down(1, middle(3)), up(0, middle(2)), up(1, middle(3))},
+       2,
+       {2, 10}},
+      {"down on 3, cancelled: nothing turns",
+       {down(0, middle(3)), [&] { touch.cancel(0); }},
+       3,
+       {2, 10}},
+  };
+  std::vector<Step> script;
+  script.push_back([] {
+    block(2)->kind = 1;
+    block(3)->kind = 5;
+    for (int n = 2; n <= 3; n++) draw_block(block(n));
+    return true;
+  });
+  for (const Case& c : cases) {
+    for (const Act& act : c.steps) {
+      script.push_back([&] {
+        act();
+        return true;
+      });
+      script.push_back(wait(2));
+    }
+    script.push_back([&] {
+      SCOPED_TRACE(c.what);
+      expect_selection(c.selection, ppause_button);
+      EXPECT_EQ(block(2)->kind, c.kinds[0]);
+      EXPECT_EQ(block(3)->kind, c.kinds[1]);
+      return true;
+    });
+  }
+  script.push_back(abandon());
+  EXPECT_EQ(play(script), 0);
 }
 
 TEST_F(Play, AfterTheEndAPressOnlySelectsAndMenuLeaves) {

@@ -67,6 +67,21 @@ void HeadlessHost::pump() {
         pointer_y_ = c.dy;
         pc::post_mouse_point(c.dx, c.dy, c.buttons);
         break;
+      case Command::touch_down:
+        if (fingers_ == 0) finger_x_ = c.dx, finger_y_ = c.dy;
+        touch_.down(fingers_++, c.dx, c.dy, on_picture(c.dx, c.dy));
+        break;
+      case Command::touch_move:
+        finger_x_ = c.dx;
+        finger_y_ = c.dy;
+        touch_.move(0, c.dx, c.dy, on_picture(c.dx, c.dy));
+        break;
+      case Command::touch_up:
+        // The first finger first, where it is; the others' places act on nothing.
+        for (int32_t f = 0; f < fingers_; f++)
+          touch_.up(f, finger_x_, finger_y_, on_picture(finger_x_, finger_y_));
+        fingers_ = 0;
+        break;
       case Command::snap:
         snap(c);
         break;

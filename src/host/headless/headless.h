@@ -8,6 +8,7 @@
 #include "host/headless/script.h"
 #include "pc/pc.h"
 #include "run/options.h"
+#include "run/touch.h"
 
 namespace host {
 
@@ -44,6 +45,9 @@ class HeadlessHost : public pc::Host {
   uint64_t wait_end_ = 0;                  // tick
   uint64_t time_ = 0;                      // virtual time in units of 1/1000 timer input clock
   int16_t pointer_x_ = 0, pointer_y_ = 0;  // direct pointing: where the pointer is
+  Touch touch_;
+  int32_t fingers_ = 0;                  // down, numbered from 0 in the order they touched
+  int16_t finger_x_ = 0, finger_y_ = 0;  // where the first one is
 };
 
 }  // namespace host

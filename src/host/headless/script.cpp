@@ -206,6 +206,18 @@ bool Parser::line(int number_, const std::string& raw) {
       c.buttons = uint8_t(pc::mouse_button_bit(0, false));
     }
     script_.commands.push_back(c);
+  } else if (verb == "touch" || verb == "drag") {
+    int64_t x, y;
+    if (args.size() != 2 || !number(args[0], INT16_MIN, INT16_MAX, &x) ||
+        !number(args[1], INT16_MIN, INT16_MAX, &y))
+      return fail(verb + ": expected X Y in pixels");
+    Command c(verb == "touch" ? Command::touch_down : Command::touch_move, line_);
+    c.dx = int16_t(x);
+    c.dy = int16_t(y);
+    script_.commands.push_back(c);
+  } else if (verb == "lift") {
+    if (!args.empty()) return fail("lift: expected nothing after it");
+    script_.commands.push_back(Command(Command::touch_up, line_));
   } else if (verb == "snap") {
     if (args.size() != 1) return fail("snap: expected one file name");
     std::string why = snapshot_name_refused(args[0]);
@@ -356,6 +368,15 @@ bool Printer::print(std::string* text) {
           return false;
         out << "tap " << c.dx << " " << c.dy << "\n";
         i += 2;
+        continue;
+      case Command::touch_down:
+      case Command::touch_move:
+        out << (c.kind == Command::touch_down ? "touch " : "drag ") << c.dx << " " << c.dy << "\n";
+        i++;
+        continue;
+      case Command::touch_up:
+        out << "lift\n";
+        i++;
         continue;
       case Command::snap:
         if (c.file.empty() || c.file.find_first_of(" \t\n\v\f\r#") != std::string::npos)

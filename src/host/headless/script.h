@@ -9,6 +9,12 @@
 //   press left|right     release left|right: one half of a click
 //   point X Y            direct pointing: the pointer moves to pixel (X, Y) of the mode
 //   tap X Y              direct pointing: press and release the left button at (X, Y)
+//   touch X Y            a finger lands at pixel (X, Y) and aims there (run/touch.h): a
+//                        move, no button; a second `touch` before `lift` is a second
+//                        finger, which spoils the gesture
+//   drag X Y             the first finger slides to (X, Y): a move while it is on the picture
+//   lift                 every finger lifts: where the first one is, a press and release if
+//                        it is on the picture and the gesture was not spoilt, else nothing
 //   snap FILE            the screen as shown now, as an RGB PNG: a new file of the current
 //                        directory, a plain name ending in .png (run/untrusted.h)
 //
@@ -27,7 +33,17 @@
 namespace host {
 
 struct Command {
-  enum Kind : uint8_t { wait, scan_code, mouse_motion, mouse_button, mouse_point, snap };
+  enum Kind : uint8_t {
+    wait,
+    scan_code,
+    mouse_motion,
+    mouse_button,
+    mouse_point,
+    touch_down,
+    touch_move,
+    touch_up,
+    snap
+  };
   Command(Kind k, int at) : kind(k), line(at) {}
   Kind kind;
   uint8_t code = 0;        // scan_code
@@ -35,7 +51,7 @@ struct Command {
   bool down = false;       // mouse_button
   int line;                // in the script text, from 1
   uint32_t ticks = 0;      // wait
-  int16_t dx = 0, dy = 0;  // mouse_motion; mouse_point: the place
+  int16_t dx = 0, dy = 0;  // mouse_motion; mouse_point, touch_down, touch_move: the place
   uint8_t buttons = 0;     // mouse_point: the button events there (pc::post_mouse_point)
   std::string file;        // snap
 };

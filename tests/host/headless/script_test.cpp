@@ -30,6 +30,15 @@ std::string codes(const std::string& text) {
       case host::Command::mouse_point:
         std::snprintf(buf, sizeof buf, "a%d,%d,%02X ", c.dx, c.dy, c.buttons);
         break;
+      case host::Command::touch_down:
+        std::snprintf(buf, sizeof buf, "t%d,%d ", c.dx, c.dy);
+        break;
+      case host::Command::touch_move:
+        std::snprintf(buf, sizeof buf, "d%d,%d ", c.dx, c.dy);
+        break;
+      case host::Command::touch_up:
+        std::snprintf(buf, sizeof buf, "lift ");
+        break;
       case host::Command::wait:
         std::snprintf(buf, sizeof buf, "w%u ", c.ticks);
         break;
@@ -64,6 +73,7 @@ TEST(Script, CommandsBecomeScanCodesAndEvents) {
       {"release right", "R^"},
       {"click right\nmouse -3 40", "Rv R^ m-3,40"},
       {"point 10 20\ntap 319 199", "a10,20,00 a319,199,02 a319,199,04"},
+      {"touch 10 20\ndrag -1 300\ntouch 5 5\nlift", "t10,20 d-1,300 t5,5 lift"},
       {"  wait 18   # a second\nsnap out.png", "w18 snap:out.png"},
       {"# only a comment\n\n\r\n", ""},
   };
@@ -89,6 +99,9 @@ TEST(Script, BadCommandsNameTheirLine) {
       {"click middle", "error line 1: click: expected left or right"},
       {"point 5", "error line 1: point: expected X Y in pixels"},
       {"tap 5 x", "error line 1: tap: expected X Y in pixels"},
+      {"touch 5 40000", "error line 1: touch: expected X Y in pixels"},
+      {"drag 5", "error line 1: drag: expected X Y in pixels"},
+      {"lift 5 5", "error line 1: lift: expected nothing after it"},
       {"snap", "error line 1: snap: expected one file name"},
       {"type caf\xc3\xa9", "error line 1: type: cannot type character -61"},
       {"hold", "error line 1: hold: expected one name"},
