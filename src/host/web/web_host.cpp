@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,10 +108,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tavo_point(int x, int y, int buttons) {
   page_wake();
 }
 
+// A finger on the page (aim and lift, run/touch.h), named by its pointer id: kind 0 down,
+// 1 move, 2 up, 3 cancelled, at picture pixel (x, y). Returns 1 while a finger aims at
+// the picture.
+extern "C" EMSCRIPTEN_KEEPALIVE int tavo_touch(int kind, int finger, int x, int y) {
+  return listening && listening->touch(kind, finger, x, y) ? 1 : 0;
+}
+
 // A character typed in the page's text field (or one of its Enter and Escape buttons), as
 // the keys a PC keyboard types it with.
 extern "C" EMSCRIPTEN_KEEPALIVE void tavo_type(int c) {
   if (listening) listening->post(host::typed_codes(char32_t(c)));
+}
+
+// One of the keys a phone lacks, from the page's controls, pressed and let go: 0 Left,
+// 1 Right.
+extern "C" EMSCRIPTEN_KEEPALIVE void tavo_key(int which) {
+  static const char* const codes[] = {"ArrowLeft", "ArrowRight"};
+  if (listening && which >= 0 && which < int(std::size(codes))) listening->tap(codes[which]);
 }
 
 // A gamepad's control pressed or let go (WebHost::pad).
@@ -260,6 +275,32 @@ void WebHost::pad(int control, bool down) {
                                                      {"KeyM", "m"}};
   const char* const* key = codes[control];
   post(down ? keyboard_.press(key[0], key[1]) : keyboard_.release(key[0]));
+}
+
+bool WebHost::touch(int kind, int32_t finger, int x, int y) {
+  const bool on = host::on_picture(x, y);
+  const int16_t px = int16_t(std::clamp(x, -1, 32767)), py = int16_t(std::clamp(y, -1, 32767));
+  bool aiming = false;
+  switch (kind) {
+    case 0:
+      aiming = touch_.down(finger, px, py, on);
+      break;
+    case 1:
+      aiming = touch_.move(finger, px, py, on);
+      break;
+    case 2:
+      aiming = touch_.up(finger, px, py, on);
+      break;
+    default:
+      touch_.cancel(finger);
+  }
+  page_wake();
+  return aiming;
+}
+
+void WebHost::tap(const char* code) {
+  post(keyboard_.press(code, code));
+  post(keyboard_.release(code));
 }
 
 void WebHost::post(const ScanCodes& codes) {

@@ -13,6 +13,7 @@
 #include "pc/pc.h"
 #include "run/run.h"
 #include "run/screen.h"
+#include "run/touch.h"
 #include "run/views.h"
 
 namespace webhost {
@@ -45,6 +46,9 @@ class WebHost : public pc::Host {
   int console_getch() override;  // from the page's keys
   void ended() override;         // the last picture stays; the page's events stop
   void post(const ScanCodes& codes);
+  void tap(const char* code);  // a key (KeyboardEvent.code) pressed and let go
+  // A finger (tavo_touch): whether one aims at the picture now.
+  bool touch(int kind, int32_t finger, int x, int y);
 
   // A gamepad's control pressed or let go; control is a PadControl, as the page numbers
   // them.
@@ -89,6 +93,7 @@ class WebHost : public pc::Host {
   uint8_t shown_[768] = {};  // the screen's colours through the view
 
   Keyboard keyboard_;
+  host::Touch touch_;
   bool captured_ = false;
   bool buttons_down_[2] = {};
   bool pad_left_ = false;  // the gamepad's south button holds the left button down
