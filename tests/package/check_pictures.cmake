@@ -1,7 +1,9 @@
 # The pictures in docs/pictures are those the build takes: -DBUILT= the share build
 # directory, -DDOCS= docs/pictures, -DID= the icon's name.
 set(pairs "icons/64/${ID}.png=icon-64.png" screenshots/title.png=title.png
-          screenshots/game.png=game.png screenshots/records.png=records.png)
+          screenshots/game.png=game.png screenshots/records.png=records.png
+          web/icon-192.png=icon-192.png web/icon-512.png=icon-512.png
+          web/icon-maskable-512.png=icon-maskable-512.png)
 set(stale)
 foreach(pair IN LISTS pairs)
   string(REPLACE "=" ";" pair "${pair}")
