@@ -9,6 +9,7 @@
 #include "game/settings.h"
 #include "record/identity.h"
 #include "record/replay.h"
+#include "run/run.h"
 #include "shell/hiscore.h"
 #include "shell/main.h"
 
@@ -45,5 +46,8 @@ int game_entry(int argc, char** argv) {
   game_end_hook = game_ended;
   hiscore_entry_hook = entry_written;
   piece_turn_hook = piece_turned;
+  play_hook = [](bool playing) {
+    if (host::playing_hook) host::playing_hook(playing);
+  };
   return tavo_main(argc, argv);
 }

@@ -4,6 +4,8 @@
 
 namespace host {
 
+void (*playing_hook)(bool playing) = nullptr;
+
 int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc, char** argv,
                 Session* session) {
   pc::boot(config, host);

@@ -15,6 +15,10 @@ class Session {
   virtual int end(int status) = 0;  // the run ended, the machine not yet down: the status
 };
 
+// Where a game starts (true) and where the program is back at its menu (false); set by a
+// host that shows it, called by the app. It tells the host only: the run is the same.
+extern void (*playing_hook)(bool playing);
+
 // Boots the machine on host, runs entry, tells the host that it ended and takes the
 // machine down; the exit status.
 int run_machine(const pc::Config& config, pc::Host* host, Entry entry, int argc, char** argv,

@@ -33,6 +33,7 @@ bool read_switches(int argc, char** argv) {
 }
 
 void (*game_end_hook)(int32_t result) = nullptr;
+void (*play_hook)(bool playing) = nullptr;
 
 int tavo_main(int argc, char** argv) {
   uint8_t major = 0, minor = 0;
@@ -57,9 +58,11 @@ int tavo_main(int argc, char** argv) {
   score = 0;
 
   while (main_menu() == 1) {
+    if (play_hook) play_hook(true);
     int32_t r = play_game(&game_board);
     if (game_end_hook) game_end_hook(r);
     if (r > 0) update_hi_scores();
+    if (play_hook) play_hook(false);
   }
   freeall();
   shutdown();

@@ -15,3 +15,7 @@ int16_t first_board_number(uint32_t ticks);
 
 // Called where each game ends, with what play_game returned; set by the app.
 extern void (*game_end_hook)(int32_t result);
+
+// Called with true where a game starts and with false where the program is back at the
+// menu after it (its high score, if any, written); set by the app.
+extern void (*play_hook)(bool playing);

@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { basename, dirname, join, resolve } from 'node:path';
+import { basename, dirname, extname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -57,14 +57,16 @@ export async function launch({ width = 960, height = 756, touch = false } = {}) 
   return { context, close, profile };
 }
 
-// Serves the folder of the page over HTTP on a free local port.
-export async function serve() {
-  const root = dirname(pagePath);
+// Serves a folder (by default the page's) over HTTP on a free local port, each file with
+// its type.
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.png': 'image/png',
+                '.webmanifest': 'application/manifest+json' };
+export async function serve(root = dirname(pagePath)) {
   const server = createServer((req, res) => {
-    const path = join(root, basename(new URL(req.url, 'http://x').pathname));
     try {
+      const path = join(root, decodeURIComponent(basename(new URL(req.url, 'http://x').pathname)) || 'index.html');
       const body = readFileSync(path);
-      res.writeHead(200, { 'Content-Type': path.endsWith('.html') ? 'text/html' : 'application/octet-stream' });
+      res.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream' });
       res.end(body);
     } catch {
       res.writeHead(404);
@@ -73,7 +75,11 @@ export async function serve() {
   });
   await new Promise(r => server.listen(0, '127.0.0.1', r));
   const url = `http://127.0.0.1:${server.address().port}/${basename(pagePath)}`;
-  return { url, close: () => new Promise(r => server.close(r)) };
+  const close = () => new Promise(r => {
+    server.close(r);
+    server.closeAllConnections();
+  });
+  return { url, close };
 }
 
 export const fileUrl = () => pathToFileURL(pagePath).href;
@@ -145,6 +151,33 @@ export async function keys(page, ...names) {
     await page.keyboard.press(k);
     await page.waitForTimeout(30);
   }
+}
+
+// The game's grey and the red of a highlight.
+export const grey = '797979', red = 'A21414';
+
+// From the title to the menu, PLAY highlighted.
+export async function menu(page) {
+  await waitPixel(page, 18, 12, '007900');  // the title board
+  await keys(page, 'x');
+  await waitPixel(page, 10, 10, red);
+}
+
+// On the menu: board 0002, EXPERT, FAST (its fire dies within seconds), then PLAY; M is
+// pressed until the fire is out and the name prompt comes.
+export async function playToName(page) {
+  await keys(page, 'b', '0', '0', '0', '2', 'Enter', 's', 's', 'l', 'l', 'p');
+  await waitFor('the name prompt', async () => {
+    if (await pixel(page, 100, 100) === '000000' && await pixel(page, 20, 100) === grey) return true;
+    await keys(page, 'm');
+    return false;
+  }, 30000, 400);
+}
+
+// Types the name of a new high score; the table comes.
+export async function nameAndTable(page, ...name) {
+  await keys(page, ...name, 'Enter');
+  await waitPixel(page, 20, 100, '000000');  // the table
 }
 
 // Waits until the program on the page has ended with status.

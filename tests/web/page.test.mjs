@@ -5,10 +5,9 @@ import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ended, fileUrl, keys, launch, open, picture, pictureSize, pixel, savedRecording, serve,
-         storedFile, table, waitFor, waitPixel } from './lib.mjs';
+import { ended, fileUrl, grey, keys, launch, menu, nameAndTable, open, picture, pictureSize, pixel,
+         playToName, red, savedRecording, serve, storedFile, table, waitFor, waitPixel } from './lib.mjs';
 
-const grey = '797979', red = 'A21414';
 const scores = 'TAVO1316.SCO';
 const expert = 2, fast = 2;
 
@@ -24,29 +23,6 @@ after(async () => {
   await server.close();
   rmSync(work, { recursive: true, force: true });
 });
-
-// From the title to the menu, PLAY highlighted.
-async function menu(page) {
-  await waitPixel(page, 18, 12, '007900');  // the title board
-  await keys(page, 'x');
-  await waitPixel(page, 10, 10, red);
-}
-
-// On the menu: board 0002, EXPERT, FAST (its fire dies within seconds), then PLAY; M is
-// pressed until the fire is out and the name prompt comes.
-async function playToName(page) {
-  await keys(page, 'b', '0', '0', '0', '2', 'Enter', 's', 's', 'l', 'l', 'p');
-  await waitFor('the name prompt', async () => {
-    if (await pixel(page, 100, 100) === '000000' && await pixel(page, 20, 100) === grey) return true;
-    await keys(page, 'm');
-    return false;
-  }, 30000, 400);
-}
-
-async function nameAndTable(page, ...name) {
-  await keys(page, ...name, 'Enter');
-  await waitPixel(page, 20, 100, '000000');  // the table
-}
 
 describe('the page', () => {
   test('shows the title screen in its colours, 4:3 on black, and keeps scores, from a server and from disk', async () => {

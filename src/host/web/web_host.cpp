@@ -74,6 +74,8 @@ EM_JS(int, page_watch_speed, (), { return Module.page.watch.speed; });
 EM_JS(void, page_watched, (int status, const char* text), {
   Module.page.watched(status, UTF8ToString(text));
 });
+// A game started (1), or the program is back at its menu after one (0).
+EM_JS(void, page_playing, (int on), { Module.page.play(on); });
 EM_JS(void, page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 // 1 while the page is away (hidden, or the window lost the focus) and the player wants the
 // game to stand still then.
@@ -457,6 +459,7 @@ int watch(const std::string& text, int speed, host::Entry entry) {
 }  // namespace
 
 int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv) {
+  host::playing_hook = [](bool playing) { page_playing(playing); };
   int size = page_watch_size();
   if (size >= 0) {
     std::string text(size_t(size), '\0');
