@@ -3,11 +3,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "records/page.h"
 #include "records/server.h"
 #include "records/store.h"
 #include "records/verify.h"
@@ -23,8 +22,8 @@ const char* const usage =
     "  --db=postgresql://...  a PostgreSQL database instead\n"
     "  --port=N             the port (default 8066; 0: any free one)\n"
     "  --listen=ADDRESS     the address to listen on (default 127.0.0.1, this machine only)\n"
-    "  --page=FILE          the game's web page (tavo.html), served so that the\n"
-    "                       leaderboard plays recordings\n"
+    "  --page=DIR           the game's web folder (build-web), served under /play/ so\n"
+    "                       that the leaderboard plays recordings\n"
     "  --max-bytes=N        the largest recording taken (default 1048576)\n"
     "  --check-seconds=N    the longest one check may take (default 10)\n"
     "  --checks=N           recordings checked at once at most (default: the cores)\n"
@@ -78,14 +77,9 @@ int main(int argc, char** argv) {
       return 64;
     }
   }
-  if (!page_file.empty()) {
-    std::ifstream in(page_file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in || text.str().empty()) return fail(page_file + ": cannot be read");
-    options.page = text.str();
-  }
   std::string error;
+  if (!page_file.empty() && !records::read_game_folder(page_file, &options.page, &error))
+    return fail(error);
   auto store = records::open_store(db, &error);
   if (!store) return fail(error);
 

@@ -1,5 +1,10 @@
 #include "records/page.h"
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace records {
 namespace {
 
@@ -77,7 +82,7 @@ async function watch(recording) {
     status.textContent = "That recording is too large for the page to watch.";
     return;
   }
-  location.href = "tavo.html";
+  location.href = "play/tavo.html";
 }
 async function showTable(name) {
   body.replaceChildren();
@@ -101,7 +106,7 @@ async function showTable(name) {
     const links = cell(row, "");
     const recording = "api/records/" + encodeURIComponent(e.id);
     if (withGame) {
-      link(links, "watch", "tavo.html").addEventListener("click", (event) => {
+      link(links, "watch", "play/tavo.html").addEventListener("click", (event) => {
         event.preventDefault();
         watch(recording);
       });
@@ -147,6 +152,51 @@ std::string leaderboard_page(bool with_game) {
   const std::string mark = "WITH_GAME";
   text.replace(text.find(mark), mark.size(), with_game ? "true" : "false");
   return text;
+}
+
+}  // namespace records
+
+namespace records {
+
+std::string page_file_type(const std::string& name) {
+  static const std::pair<const char*, const char*> types[] = {
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".webmanifest", "application/manifest+json"},
+      {".png", "image/png"},
+      {".DOC", "text/plain; charset=us-ascii"}};
+  for (auto [ending, type] : types)
+    if (name.size() > std::strlen(ending) && name.ends_with(ending)) return type;
+  return "";
+}
+
+bool read_game_folder(const std::string& path, std::map<std::string, std::string>* files,
+                      std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path folder = fs::is_directory(path, ec) ? fs::path(path) : fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!it->is_regular_file(ec) || page_file_type(name).empty()) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+      *error = it->path().string() + ": cannot be read";
+      return false;
+    }
+    (*files)[name] = text.str();
+  }
+  if (ec) {
+    *error = folder.string() + ": " + ec.message();
+    return false;
+  }
+  if (!files->count("tavo.html")) {
+    *error = folder.string() + ": holds no tavo.html (make web builds it)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace records

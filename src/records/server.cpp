@@ -182,10 +182,20 @@ void install_routes(httplib::Server& server, Store& store, Verifier verify,
                    "style-src 'self' 'unsafe-inline'");
     res.set_content(leaderboard_page(!options.page.empty()), "text/html; charset=utf-8");
   });
-  if (!options.page.empty())
-    server.Get("/tavo.html", [options](const httplib::Request&, httplib::Response& res) {
-      res.set_content(options.page, "text/html; charset=utf-8");
-    });
+  // The game's folder under a path of its own, which is its service worker's scope: the
+  // worker never sees the interface or this page. Each file is checked with the server
+  // (no-cache), so that a new version reaches the worker.
+  if (options.page.empty()) return;
+  server.Get("/play",
+             [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
+  server.Get(R"(/play/([^/]*))", [options](const httplib::Request& req, httplib::Response& res) {
+    std::string name = req.matches[1].str();
+    if (name.empty()) name = "index.html";
+    auto file = options.page.find(name);
+    if (file == options.page.end()) return refuse(res, 404, "no such file");
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(file->second, page_file_type(name));
+  });
 }
 
 }  // namespace records

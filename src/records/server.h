@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ struct ServerOptions {
   size_t max_bytes = size_t(1) << 20;  // a larger submission is refused (413)
   int table_limit = 100;               // entries listed per table at most
   int checks = 4;                      // recordings checked at the same time at most
-  std::string page;                    // the web build's page (tavo.html), served if set
+  // The web build's folder, served under /play/ if set: each file's name and bytes.
+  std::map<std::string, std::string> page;
 };
 
 // Why an entry cannot be listed (empty: it can): a name that is not the game's own, a

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { keys, launch, open, pagePath, pixel, serve, waitFor, waitPixel } from './lib.mjs';
 
@@ -78,8 +78,8 @@ async function submit(url, text) {
 }
 
 describe('the records server', { skip: !existsSync(recordsProgram) && `no ${recordsProgram}` }, () => {
-  test('its leaderboard lists the entries as text and plays their recordings', async () => {
-    const server = await startServer('board.db', `--page=${pagePath}`);
+  test('its leaderboard lists the entries as text and plays their recordings in the game\'s folder', async () => {
+    const server = await startServer('board.db', `--page=${dirname(pagePath)}`);
     const { context, close } = await launch();
     try {
       const name = '<i>&"x';
@@ -96,12 +96,17 @@ describe('the records server', { skip: !existsSync(recordsProgram) && `no ${reco
 
       await page.selectOption('#speed', '0');
       await rows.locator('a', { hasText: 'watch' }).click();
-      await page.waitForURL(/tavo\.html$/);
+      await page.waitForURL(/\/play\/tavo\.html$/);
       await page.waitForFunction(() => window.Module && Module.page && Module.page.status !== null &&
                                        Module.page.status !== undefined, null, { timeout: 120000 });
       assert.equal(await page.evaluate(() => Module.page.status), 0);
       assert.match(await page.evaluate(() => Module.page.watchedText),
                    new RegExp(`game 1: score ${made.body[0].score}, `));
+      // The game's service worker keeps its own folder only, never the interface.
+      const scope = await page.evaluate(() => navigator.serviceWorker.ready.then(r => r.scope));
+      assert.equal(scope, server.url + '/play/');
+      assert.equal((await fetch(server.url + '/play/CMakeCache.txt')).status, 404);
+      assert.equal((await fetch(server.url + '/play')).url, server.url + '/play/');
     } finally {
       await close();
       server.stop();
