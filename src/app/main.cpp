@@ -35,7 +35,8 @@ namespace {
 struct WindowSettings {
   std::string file;
   host::Settings settings;
-  bool writable = false;  // found whole, or missing
+  bool writable = false;  // found whole and writable, or missing
+  std::string notice;     // what the player sees of its trouble, in the window's title
 
   // *options from the file and then argv again; rest holds the game's arguments of argv.
   // False (with *error) as parse_options.
@@ -44,6 +45,15 @@ struct WindowSettings {
     file = host::default_settings_file();
     std::vector<std::string> problems;
     writable = !file.empty() && host::load_settings(file, &settings, &problems);
+    if (writable && host::settings_read_only(file)) {
+      writable = false;
+      problems.push_back(file + ": read-only: the changes of this run are not kept");
+      notice = "settings read-only: changes not kept";
+    } else if (!writable && !problems.empty()) {
+      bool unreadable = problems.back().find(": cannot be read") != std::string::npos;
+      notice =
+          unreadable ? "settings unreadable: defaults used" : "settings damaged: defaults used";
+    }
     for (const std::string& p : problems) std::fprintf(stderr, "tavo: %s\n", p.c_str());
     host::Options from_file;
     host::apply_settings(settings, *rest, &from_file);
@@ -154,6 +164,7 @@ int main(int argc, char** argv) {
   window_options.view_snapshots = options.view_snapshots;
   window_options.pause_when_away = options.pause_when_away;
   window_options.direct_pointer = options.direct_pointer;
+  window_options.notice = settings.notice;
   if (options.daily) window_options.title_part = host::board_of_day_caption(options.daily_day);
   const host::Settings& kept = settings.settings;
   if (with_settings && options.scale == 0 && kept.window_w > 0) {

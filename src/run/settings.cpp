@@ -210,6 +210,13 @@ bool asks_mode(const std::vector<char*>& game_args) {
   return false;
 }
 
+bool settings_read_only(const std::string& file) {
+  std::error_code ec;
+  fs::file_status status = fs::status(path_of(file), ec);
+  if (ec || !fs::is_regular_file(status)) return false;
+  return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
 bool save_settings(const std::string& file, const Settings& settings, std::string* error) {
   std::error_code ec;
   fs::path path = path_of(file);

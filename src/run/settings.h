@@ -52,6 +52,10 @@ void apply_settings(const Settings& settings, const std::vector<char*>& game_arg
 // Game arguments that ask for the /V dialogue.
 bool asks_mode(const std::vector<char*>& game_args);
 
+// True when file is there and the player took away the right to write it: it is never
+// replaced, and a run's changes are not kept.
+bool settings_read_only(const std::string& file);
+
 // Writes the settings whole (a temporary file moved into place), creating the directory.
 bool save_settings(const std::string& file, const Settings& settings, std::string* error);
 

@@ -115,6 +115,18 @@ TEST(Settings, WrittenWholeAndReadBackWithTheLinesItDidNotTake) {
   EXPECT_NE(error.find("blocked"), std::string::npos);
 }
 
+// A file the player made read-only is one to leave alone; a missing one is not.
+TEST(Settings, AFileWithoutTheRightToWriteIsReadOnly) {
+  test::TempDir dir("tavo-settings-");
+  const fs::path file = dir.path() / "settings";
+  EXPECT_FALSE(host::settings_read_only(file.string())) << "missing";
+  std::ofstream(file) << "view = normal\n";
+  EXPECT_FALSE(host::settings_read_only(file.string()));
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(host::settings_read_only(file.string()));
+  EXPECT_FALSE(host::settings_read_only(dir.path().string())) << "no file";
+}
+
 TEST(Settings, TheCommandLineWinsOverTheFile) {
   host::Settings s;
   s.fullscreen = true;

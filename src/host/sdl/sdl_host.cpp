@@ -639,6 +639,7 @@ void SdlHost::show_window(Size picture) {
   }
   shown_ = true;
   redraw_ = true;
+  if (!options_.notice.empty()) set_title(options_.notice);
 }
 
 void SdlHost::fit_window(Size picture, bool centre) {

@@ -36,6 +36,7 @@ struct Options {
   // Shown in the title for the whole run, after "TAVO!" and before "paused" and a passing
   // message.
   std::string title_part;
+  std::string notice;  // said in the title for a few seconds once the window shows
 };
 
 // What the player left the window as, for the settings.

@@ -185,7 +185,7 @@ class WindowTest : public testing::Test {
                            "LSAN_OPTIONS=suppressions=" + (dir_ / "leaks.supp").string()});
     tavo_process_ =
         std::make_unique<Process>(argv, env, cwd.empty() ? dir_ : cwd, dir_ / "out.txt");
-    std::string id = xdotool("search --sync --onlyvisible --name '^TAVO!$'");
+    std::string id = xdotool("search --sync --onlyvisible --name '^TAVO!( - .*)?$'");
     window_ = Window(std::strtoul(id.c_str(), nullptr, 10));
     ASSERT_NE(window_, 0u) << id << slurp(dir_ / "out.txt");
     xdotool("windowfocus --sync " + std::to_string(window_));
@@ -815,8 +815,9 @@ TEST_F(WindowTest, TheModeChosenInTheDialogueIsRememberedAndModeAnswersIt) {
   EXPECT_NE(slurp(settings).find("\nmode = ask\n"), std::string::npos) << slurp(settings);
 }
 
-// A damaged settings file: the program says so, starts with the defaults and leaves the
-// file as it was; a file with a bad line is written again with that line kept.
+// A damaged settings file: the program says so, in the title too, starts with the
+// defaults and leaves the file as it was; a file with a bad line is written again with
+// that line kept; a read-only one is left as it is.
 TEST_F(WindowTest, ADamagedSettingsFileGivesAMessageAndIsLeftAlone) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
   const fs::path settings = dir_ / "config" / "tavo" / "settings";
@@ -827,6 +828,7 @@ TEST_F(WindowTest, ADamagedSettingsFileGivesAMessageAndIsLeftAlone) {
   EXPECT_TRUE(eventually([&] {
     return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
   })) << "the title in the game's own colours: the file's view is not taken";
+  EXPECT_EQ(title(), "TAVO! - settings damaged: defaults used") << "where the player sees it";
   close_window();
   EXPECT_EQ(tavo_process_->wait(20), 0);
   EXPECT_NE(slurp(dir_ / "out.txt").find(settings.string() + ": damaged: line 2: not text"),
@@ -842,6 +844,25 @@ TEST_F(WindowTest, ADamagedSettingsFileGivesAMessageAndIsLeftAlone) {
   std::string rewritten = slurp(settings);
   EXPECT_NE(rewritten.find("\nfullscreen = no\n"), std::string::npos) << rewritten;
   EXPECT_NE(rewritten.find("\nfullscreen = maybe\n"), std::string::npos) << "kept";
+
+  // Made read-only by the player: never replaced, and the player is told once.
+  const std::string kept = "view = deuteranopia\n";
+  std::ofstream(settings, std::ios::binary) << kept;
+  fs::permissions(settings, fs::perms::owner_read);
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  EXPECT_TRUE(eventually([&] { return title() == "TAVO! - settings read-only: changes not kept"; }))
+      << title();
+  key("ctrl+shift+v");  // a change the run would keep
+  EXPECT_TRUE(eventually([&] { return title() == "TAVO! - colours: tritanopia"; })) << title();
+  close_window();
+  EXPECT_EQ(tavo_process_->wait(20), 0);
+  std::string out = slurp(dir_ / "out.txt");
+  const std::string told = settings.string() + ": read-only: the changes of this run are not kept";
+  size_t said = out.find(told);
+  EXPECT_NE(said, std::string::npos) << out;
+  EXPECT_EQ(out.find("read-only", said + told.size()), std::string::npos) << "once: " << out;
+  EXPECT_EQ(slurp(settings), kept);
+  EXPECT_EQ(fs::status(settings).permissions(), fs::perms::owner_read);
 }
 
 // The window carries the game's icon, 64 x 64.
