@@ -192,12 +192,15 @@ bool Parser::line(int number_, const std::string& raw) {
     c.dx = int16_t(dx);
     c.dy = int16_t(dy);
     script_.commands.push_back(c);
-  } else if (verb == "point" || verb == "tap") {
+  } else if (verb == "point" || verb == "tap" || verb == "touch" || verb == "drag") {
     int64_t x, y;
     if (args.size() != 2 || !parse_signed(args[0], INT16_MIN, INT16_MAX, &x) ||
         !parse_signed(args[1], INT16_MIN, INT16_MAX, &y))
       return fail(verb + ": expected X Y in pixels");
-    Command c(Command::mouse_point, line_);
+    Command c(verb == "touch"  ? Command::touch_down
+              : verb == "drag" ? Command::touch_move
+                               : Command::mouse_point,
+              line_);
     c.dx = int16_t(x);
     c.dy = int16_t(y);
     if (verb == "tap") {
@@ -205,15 +208,6 @@ bool Parser::line(int number_, const std::string& raw) {
       script_.commands.push_back(c);
       c.buttons = uint8_t(pc::mouse_button_bit(0, false));
     }
-    script_.commands.push_back(c);
-  } else if (verb == "touch" || verb == "drag") {
-    int64_t x, y;
-    if (args.size() != 2 || !number(args[0], INT16_MIN, INT16_MAX, &x) ||
-        !number(args[1], INT16_MIN, INT16_MAX, &y))
-      return fail(verb + ": expected X Y in pixels");
-    Command c(verb == "touch" ? Command::touch_down : Command::touch_move, line_);
-    c.dx = int16_t(x);
-    c.dy = int16_t(y);
     script_.commands.push_back(c);
   } else if (verb == "lift") {
     if (!args.empty()) return fail("lift: expected nothing after it");
