@@ -10,6 +10,7 @@
 #include "records/server.h"
 #include "records/store.h"
 #include "records/verify.h"
+#include "run/numbers.h"
 
 namespace {
 
@@ -30,11 +31,11 @@ const char* const usage =
     "  --help               this text\n"
     "Each recording is checked by tavo-records-check, beside this program.\n";
 
+// A number as an operator may write it: leading blanks, a '+' and leading zeros are dropped.
 bool number(const std::string& text, long min, long max, long* value) {
-  char* end = nullptr;
-  long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || v < min || v > max) return false;
-  *value = v;
+  int64_t v;
+  if (!host::parse_signed(host::loose_number(text), min, max, &v)) return false;
+  *value = long(v);
   return true;
 }
 
