@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -15,6 +17,21 @@ constexpr PcKey key_none = 0;
 constexpr PcKey key_e0 = 0x100;
 constexpr PcKey key_print = key_e0 | 0x37;
 constexpr PcKey key_pause = 0x200 | 0x45;
+
+// A key of the PC keyboard as each host names it.
+struct NamedKey {
+  PcKey key;
+  // Its USB HID usage on the keyboard page: what SDL's scan codes number, and what the
+  // page's KeyboardEvent.code names.
+  uint8_t usage;
+  std::string_view code;    // KeyboardEvent.code; "" for none
+  std::string_view script;  // its name in a headless script; "" for none but its character
+};
+// Every key of the PC keyboard, each once but the ISO key left of Enter, which is
+// Backslash's key with a usage of its own.
+std::span<const NamedKey> named_keys();
+const NamedKey* named_by_code(std::string_view code);      // nullptr if none
+const NamedKey* named_by_script(std::string_view script);  // nullptr if none
 
 // The bytes one key event sends, in order.
 struct ScanCodes {

@@ -24,30 +24,6 @@ struct Key {
 
 constexpr uint8_t lshift = 0x2A;
 
-struct Named {
-  const char* name;
-  uint8_t code;
-  bool extended;
-};
-
-constexpr Named named_keys[] = {
-    {"space", 0x39, false},   {"enter", 0x1C, false},  {"backspace", 0x0E, false},
-    {"tab", 0x0F, false},     {"escape", 0x01, false}, {"up", 0x48, true},
-    {"down", 0x50, true},     {"left", 0x4B, true},    {"right", 0x4D, true},
-    {"home", 0x47, true},     {"end", 0x4F, true},     {"pgup", 0x49, true},
-    {"pgdn", 0x51, true},     {"ins", 0x52, true},     {"del", 0x53, true},
-    {"f1", 0x3B, false},      {"f2", 0x3C, false},     {"f3", 0x3D, false},
-    {"f4", 0x3E, false},      {"f5", 0x3F, false},     {"f6", 0x40, false},
-    {"f7", 0x41, false},      {"f8", 0x42, false},     {"f9", 0x43, false},
-    {"f10", 0x44, false},     {"f11", 0x57, false},    {"f12", 0x58, false},
-    {"kp0", 0x52, false},     {"kp1", 0x4F, false},    {"kp2", 0x50, false},
-    {"kp3", 0x51, false},     {"kp4", 0x4B, false},    {"kp5", 0x4C, false},
-    {"kp6", 0x4D, false},     {"kp7", 0x47, false},    {"kp8", 0x48, false},
-    {"kp9", 0x49, false},     {"kpdot", 0x53, false},  {"kpplus", 0x4E, false},
-    {"kpminus", 0x4A, false}, {"kpstar", 0x37, false}, {"kpslash", 0x35, true},
-    {"kpenter", 0x1C, true},  {"lshift", 0x2A, false}, {"rshift", 0x36, false},
-};
-
 // A character of the US layout: the key of the keyboard BIOS that gives it.
 bool char_key(char c, Key* key) {
   PcKey code;
@@ -59,13 +35,10 @@ bool char_key(char c, Key* key) {
 
 bool find_key(const std::string& name, Key* key) {
   if (name.size() == 1) return char_key(name[0], key);
-  for (const Named& n : named_keys) {
-    if (name == n.name) {
-      *key = {n.code, n.extended, false};
-      return true;
-    }
-  }
-  return false;
+  const NamedKey* n = named_by_script(name);
+  if (!n) return false;
+  *key = {uint8_t(n->key), (n->key & key_e0) != 0, false};
+  return true;
 }
 
 class Parser {
@@ -254,8 +227,9 @@ std::string key_name(uint8_t code, bool extended) {
   if (!extended && code == 0x39) return "space";
   if (!extended && code >= 0x02 && code <= 0x35 && pc::us_layout_char(code, false))
     return std::string(1, pc::us_layout_char(code, false));
-  for (const Named& n : named_keys)
-    if (n.code == code && n.extended == extended) return n.name;
+  PcKey key = extended ? PcKey(key_e0 | code) : PcKey(code);
+  for (const NamedKey& n : named_keys())
+    if (n.key == key && !n.script.empty()) return std::string(n.script);
   return "";
 }
 

@@ -33,7 +33,7 @@ class Keyboard {
   std::vector<uint8_t> release_all() { return held_.release_all(); }
 
  private:
-  host::HeldKeys held_;  // by the key's place in the table of positions
+  host::HeldKeys held_;  // by the key's place in host::named_keys()
 };
 
 }  // namespace webhost
