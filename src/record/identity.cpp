@@ -60,4 +60,8 @@ std::vector<std::string> entry_courses() {
   return by_entry;
 }
 
+std::vector<std::string> game_courses() {
+  return ended;
+}
+
 }  // namespace host

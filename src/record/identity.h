@@ -36,5 +36,7 @@ void note_course_entry();
 void keep_courses(bool on);
 // For each entry noted, the course of the game that made it.
 std::vector<std::string> entry_courses();
+// Each game's course, in the order the games ended.
+std::vector<std::string> game_courses();
 
 }  // namespace host

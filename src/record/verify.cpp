@@ -34,6 +34,7 @@ Verification verify_recording(const std::string& text, const VerifyLimits& limit
   keep_courses(true);
   v.status = replay(*rec, options, entry, "tavo", &v.games, &v.entries);
   v.courses = entry_courses();
+  v.game_courses = game_courses();
   keep_courses(false);
   if (v.status == replay_diverged && v.error.empty()) v.error = "the replay departs from it";
   return v;

@@ -26,9 +26,10 @@ struct VerifyLimits {
 struct Verification {
   int status = 0;     // as for a replay: the recorded run's, replay_diverged or replay_refused
   std::string error;  // why it does not verify; empty when it does
-  std::vector<GameEnd> games;        // each game the run played
-  std::vector<EntryMade> entries;    // each high-score entry it made, in order
-  std::vector<std::string> courses;  // for each entry, its game's course (record/identity.h)
+  std::vector<GameEnd> games;             // each game the run played
+  std::vector<EntryMade> entries;         // each high-score entry it made, in order
+  std::vector<std::string> courses;       // for each entry, its game's course (record/identity.h)
+  std::vector<std::string> game_courses;  // for each game, its course
   bool verified() const { return error.empty(); }
 };
 

@@ -31,6 +31,11 @@ std::string identity(const std::string& course) {
   return out;
 }
 
+// The little-endian 16-bit number at bytes at and at + 1 of s.
+int le16(const std::string& s, size_t at) {
+  return int16_t(uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8));
+}
+
 // The recording on standard input, the answer on standard output (JSON: the entries, or
 // the error); status 1 when it needs more memory than it is given.
 int check_recording(size_t max_bytes) {
@@ -52,6 +57,15 @@ int check_recording(size_t max_bytes) {
         const host::EntryMade& e = v.entries[i];
         answer["entries"].push_back({e.name, e.score, e.blocks, e.seconds, e.board, e.cols, e.rows,
                                      e.speed, e.level, identity(v.courses[i])});
+      }
+      // Each game played to its end, as an entry without a name; its size from its course.
+      answer["games"] = json::array();
+      for (size_t i = 0; i < v.games.size() && i < v.game_courses.size(); ++i) {
+        const host::GameEnd& g = v.games[i];
+        const std::string& course = v.game_courses[i];
+        if (g.result > 0 && course.size() >= 4)
+          answer["games"].push_back({"", g.score, g.blocks, g.seconds, g.board, le16(course, 0),
+                                     le16(course, 2), g.speed, g.level, identity(course)});
       }
     } else {
       answer["error"] = v.error;

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "records/daily.h"
 #include "records/page.h"
 #include "records/server.h"
 #include "records/store.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
     return fail(error);
   auto store = records::open_store(db, &error);
   if (!store) return fail(error);
+  auto daily = records::open_daily_store(db, &error);
+  if (!daily) return fail(error);
 
   // SIGINT and SIGTERM end the server between requests: one thread waits for them.
   sigset_t ending;
@@ -97,6 +100,13 @@ int main(int argc, char** argv) {
       server, *store,
       [limits](const std::string& recording) { return records::verify(recording, limits); },
       options);
+  records::DailyOptions daily_options;
+  daily_options.table_limit = options.table_limit;
+  daily_options.checks = options.checks;
+  records::install_daily_routes(
+      server, *daily,
+      [limits](const std::string& recording) { return records::verify(recording, limits); },
+      daily_options);
   int bound = port == 0                                ? server.bind_to_any_port(listen)
               : server.bind_to_port(listen, int(port)) ? int(port)
                                                        : -1;

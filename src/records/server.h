@@ -19,6 +19,7 @@ struct Verdict {
   bool ok = false;
   std::string error;
   std::vector<Entry> entries;
+  std::vector<Entry> games;  // each game played to its end: no name, its identity in game
 };
 using Verifier = std::function<Verdict(const std::string& recording)>;
 

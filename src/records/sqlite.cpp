@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "records/sql.h"
+#include "records/sqlite_db.h"
 #include "records/store.h"
 
 namespace records {
@@ -211,20 +212,10 @@ class SqliteStore : public Store {
 }  // namespace
 
 std::unique_ptr<Store> open_sqlite(const std::string& file, std::string* error) {
-  sqlite3* db = nullptr;
-  int rc =
-      sqlite3_open_v2(file.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  sqlite3* db = open_sqlite_db(file, "", error);
+  if (!db) return nullptr;
   auto store = std::make_unique<SqliteStore>(db);
-  if (rc != SQLITE_OK) {
-    *error = file + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
-    return nullptr;
-  }
   try {
-    sqlite3_busy_timeout(db, 10000);
-    store->exec("PRAGMA journal_mode = WAL");
-    store->exec("PRAGMA synchronous = FULL");
-    store->exec("PRAGMA foreign_keys = ON");
     // A database made before entries had their game gets the column.
     if (sqlite3_exec(db, "SELECT game FROM entries LIMIT 0", nullptr, nullptr, nullptr) ==
         SQLITE_ERROR)
