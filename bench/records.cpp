@@ -54,7 +54,7 @@ void submissions(benchmark::State& state, const char* kind) {
   static std::vector<std::string> recordings;
   for (int i = int(recordings.size()); i < clients * each; ++i)
     recordings.push_back(records::game_recording(std::to_string(i), i, 120));
-  records::ServerProcess server(db);
+  records::ServerProcess server(db, {"--submissions-per-minute=0"});
   if (server.port() == 0) return state.SkipWithError("the server did not start");
   std::atomic<int> refused{0};
   for (auto _ : state) {

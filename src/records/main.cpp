@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "records/daily.h"
+#include "records/gate.h"
 #include "records/page.h"
 #include "records/server.h"
 #include "records/store.h"
@@ -29,6 +30,14 @@ const char* const usage =
     "  --max-bytes=N        the largest recording taken (default 1048576)\n"
     "  --check-seconds=N    the longest one check may take (default 10)\n"
     "  --checks=N           recordings checked at once at most (default: the cores)\n"
+    "  --submissions-per-minute=N\n"
+    "                       recordings taken from one client address a minute\n"
+    "                       (default 60; 0: no limit)\n"
+    "  --trusted-proxy=ADDRESS\n"
+    "                       the reverse proxy in front: its X-Forwarded-For names the\n"
+    "                       client, and its connections are not capped\n"
+    "  --per-address=N      connections open at once from one address (default 16)\n"
+    "  --request-seconds=N  the longest a client may take to send a request (default 10)\n"
     "  --help               this text\n"
     "Each recording is checked by tavo-records-check, beside this program.\n";
 
@@ -52,7 +61,9 @@ int main(int argc, char** argv) {
   long port = 8066;
   records::ServerOptions options;
   options.checks = int(std::max(1u, std::thread::hardware_concurrency()));
+  options.submissions_per_minute = 60;
   records::CheckLimits limits;
+  records::GateOptions gate;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string name = arg.substr(0, arg.find('=')), value;
@@ -74,6 +85,14 @@ int main(int argc, char** argv) {
       limits.bounds.seconds = double(n);
     } else if (name == "--checks" && number(value, 1, 1024, &n)) {
       options.checks = int(n);
+    } else if (name == "--submissions-per-minute" && number(value, 0, 1000000, &n)) {
+      options.submissions_per_minute = int(n);
+    } else if (name == "--trusted-proxy" && !value.empty()) {
+      options.trusted_proxy = gate.trusted_proxy = value;
+    } else if (name == "--per-address" && number(value, 1, 4096, &n)) {
+      gate.per_address = int(n);
+    } else if (name == "--request-seconds" && number(value, 1, 3600, &n)) {
+      gate.request_seconds = double(n);
     } else {
       std::fprintf(stderr, "tavo-records: bad option %s\n%s", arg.c_str(), usage);
       return 64;
@@ -95,7 +114,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  httplib::Server server;
+  records::GatedServer server(gate);
+  options.in_flight = [&server] { return server.in_flight(); };
   records::install_routes(
       server, *store,
       [limits](const std::string& recording) { return records::verify(recording, limits); },
@@ -111,6 +131,7 @@ int main(int argc, char** argv) {
               : server.bind_to_port(listen, int(port)) ? int(port)
                                                        : -1;
   if (bound < 0) return fail("cannot listen on " + listen + " port " + std::to_string(port));
+  server.deepen_backlog();
   std::printf("tavo-records: listening on http://%s:%d/\n", listen.c_str(), bound);
   std::fflush(stdout);
   std::thread waiter([&] {

@@ -170,6 +170,18 @@ class PostgresStore : public Store {
     });
   }
 
+  std::string ready() override {
+    try {
+      return with([](pqxx::connection& c) {
+        pqxx::nontransaction n(c);
+        n.exec("SELECT count(*) FROM recordings WHERE id = 0");
+        return std::string();
+      });
+    } catch (const StoreError& e) {
+      return e.what();
+    }
+  }
+
   std::string check() override {
     return with([&](pqxx::connection& c) {
       pqxx::read_transaction r(c);

@@ -1,11 +1,18 @@
 #include "records/server.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <semaphore>
+#include <sstream>
 
 #include "record/replay.h"
+#include "records/gate.h"
 #include "records/page.h"
 
 namespace records {
@@ -61,6 +68,91 @@ void refuse(httplib::Response& res, int status, const std::string& why) {
 
 const char* const too_large = "the recording is larger than this server takes";
 
+// Submissions by answer and reason, and how long checks took.
+class Metrics {
+ public:
+  void count(int status, const char* reason) {
+    std::lock_guard<std::mutex> hold(lock_);
+    ++submissions_[{status, reason}];
+  }
+  void checked(double seconds) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (size_t i = 0; i < std::size(bounds); ++i)
+      if (seconds <= bounds[i]) ++buckets_[i];
+    ++checks_;
+    check_seconds_ += seconds;
+  }
+  std::string text(int in_flight) {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::ostringstream out;
+    out << "# HELP tavo_records_submissions_total Recordings submitted, by answer and reason.\n"
+           "# TYPE tavo_records_submissions_total counter\n";
+    for (const auto& [key, n] : submissions_)
+      out << "tavo_records_submissions_total{result=\"" << key.first << "\",reason=\"" << key.second
+          << "\"} " << n << "\n";
+    out << "# HELP tavo_records_check_seconds How long the check of a recording took.\n"
+           "# TYPE tavo_records_check_seconds histogram\n";
+    for (size_t i = 0; i < std::size(bounds); ++i)
+      out << "tavo_records_check_seconds_bucket{le=\"" << bounds[i] << "\"} " << buckets_[i]
+          << "\n";
+    out << "tavo_records_check_seconds_bucket{le=\"+Inf\"} " << checks_ << "\n"
+        << "tavo_records_check_seconds_sum " << check_seconds_ << "\n"
+        << "tavo_records_check_seconds_count " << checks_ << "\n"
+        << "# HELP tavo_records_requests_in_flight Requests being read or answered.\n"
+           "# TYPE tavo_records_requests_in_flight gauge\n"
+        << "tavo_records_requests_in_flight " << in_flight << "\n";
+    return out.str();
+  }
+
+ private:
+  static constexpr double bounds[] = {0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10};
+  std::mutex lock_;
+  std::map<std::pair<int, std::string>, uint64_t> submissions_;
+  uint64_t buckets_[std::size(bounds)] = {};
+  uint64_t checks_ = 0;
+  double check_seconds_ = 0;
+};
+
+// Submissions per client address: a bucket of per_minute that fills again over a minute.
+class RateLimit {
+ public:
+  explicit RateLimit(int per_minute) : per_minute_(per_minute) {}
+  bool take(const std::string& address) {
+    if (per_minute_ <= 0) return true;
+    using clock = std::chrono::steady_clock;
+    const clock::time_point now = clock::now();
+    std::lock_guard<std::mutex> hold(lock_);
+    if (buckets_.size() > 100000) forget_full(now);
+    auto [it, fresh] = buckets_.try_emplace(address, Bucket{double(per_minute_), now});
+    Bucket& b = it->second;
+    if (!fresh) refill(&b, now);
+    if (b.tokens < 1) return false;
+    b.tokens -= 1;
+    return true;
+  }
+
+ private:
+  struct Bucket {
+    double tokens;
+    std::chrono::steady_clock::time_point at;
+  };
+  void refill(Bucket* b, std::chrono::steady_clock::time_point now) {
+    double minutes = std::chrono::duration<double>(now - b->at).count() / 60;
+    b->tokens = std::min(double(per_minute_), b->tokens + minutes * per_minute_);
+    b->at = now;
+  }
+  // Addresses whose bucket is full again are as good as new.
+  void forget_full(std::chrono::steady_clock::time_point now) {
+    for (auto it = buckets_.begin(); it != buckets_.end();) {
+      refill(&it->second, now);
+      it = it->second.tokens >= per_minute_ ? buckets_.erase(it) : std::next(it);
+    }
+  }
+  int per_minute_;
+  std::mutex lock_;
+  std::map<std::string, Bucket> buckets_;
+};
+
 }  // namespace
 
 std::string entry_fault(const Entry& e) {
@@ -104,14 +196,27 @@ void install_routes(httplib::Server& server, Store& store, Verifier verify,
       });
 
   auto checks = std::make_shared<std::counting_semaphore<>>(options.checks);
+  auto metrics = std::make_shared<Metrics>();
+  auto limiter = std::make_shared<RateLimit>(options.submissions_per_minute);
   // The body is read here whatever its type says (a form's type would have the library
   // parse it as a form, with a bound of its own).
-  server.Post("/api/records", [&store, verify, checks, options](
+  server.Post("/api/records", [&store, verify, checks, options, metrics, limiter](
                                   const httplib::Request& req, httplib::Response& res,
                                   const httplib::ContentReader& content) {
+    auto answer = [&](int status, const char* reason, const json& body) {
+      metrics->count(status, reason);
+      reply(res, status, body);
+    };
+    auto error = [&](int status, const char* reason, const std::string& why) {
+      answer(status, reason, {{"error", why}});
+    };
+    if (!limiter->take(client_address(req, options.trusted_proxy))) {
+      res.set_header("Retry-After", "60");
+      return error(429, "rate_limited", "too many recordings from this address: try later");
+    }
     if (std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) >
         options.max_bytes)
-      return refuse(res, 413, too_large);
+      return error(413, "too_large", too_large);
     std::string body;
     bool large = false;
     bool whole = content([&](const char* data, size_t n) {
@@ -119,10 +224,10 @@ void install_routes(httplib::Server& server, Store& store, Verifier verify,
       if (!large) body.append(data, n);
       return !large;
     });
-    if (large) return refuse(res, 413, too_large);
-    if (!whole) return refuse(res, 400, "the recording did not come whole");
-    if (body.empty()) return refuse(res, 422, "no recording came");
-    if (auto known = store.find(body)) return reply(res, 200, entries_json(*known));
+    if (large) return error(413, "too_large", too_large);
+    if (!whole) return error(400, "incomplete", "the recording did not come whole");
+    if (body.empty()) return error(422, "empty", "no recording came");
+    if (auto known = store.find(body)) return answer(200, "stored_before", entries_json(*known));
     Verdict verdict;
     {
       checks->acquire();
@@ -130,19 +235,38 @@ void install_routes(httplib::Server& server, Store& store, Verifier verify,
         std::counting_semaphore<>* s;
         ~Release() { s->release(); }
       } release{checks.get()};
+      auto start = std::chrono::steady_clock::now();
       verdict = verify(body);
+      metrics->checked(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    if (!verdict.ok) return refuse(res, 422, verdict.error);
-    if (verdict.entries.empty()) return refuse(res, 422, "the recording made no high-score entry");
+    if (!verdict.ok) return error(422, "unverified", verdict.error);
+    if (verdict.entries.empty())
+      return error(422, "no_entry", "the recording made no high-score entry");
     for (const Entry& e : verdict.entries) {
       std::string fault = entry_fault(e);
-      if (!fault.empty()) return refuse(res, 422, fault);
+      if (!fault.empty()) return error(422, "bad_entry", fault);
     }
     Added added = store.add(body, verdict.entries);
-    if (!added.before && !added.created())
-      return reply(res, 409,
-                   {{"error", "this game is listed already"}, {"entry", added.entries.front().id}});
-    reply(res, added.before ? 200 : 201, entries_json(added.entries));
+    if (added.before) return answer(200, "stored_before", entries_json(added.entries));
+    if (!added.created())
+      return answer(
+          409, "listed",
+          {{"error", "this game is listed already"}, {"entry", added.entries.front().id}});
+    answer(201, "stored", entries_json(added.entries));
+  });
+
+  server.Get("/livez", [](const httplib::Request&, httplib::Response& res) {
+    reply(res, 200, {{"live", true}});
+  });
+  server.Get("/readyz", [&store](const httplib::Request&, httplib::Response& res) {
+    std::string why = store.ready();
+    if (why.empty()) return reply(res, 200, {{"ready", true}});
+    reply(res, 503, {{"ready", false}, {"error", why}});
+  });
+  server.Get("/metrics", [metrics, options](const httplib::Request&, httplib::Response& res) {
+    res.set_content(metrics->text(options.in_flight ? options.in_flight() : 0),
+                    "text/plain; version=0.0.4");
   });
 
   server.Get(R"(/api/tables/(\d{1,3})x(\d{1,3})/([a-z]+)/([a-z]+))",

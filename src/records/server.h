@@ -29,6 +29,9 @@ struct ServerOptions {
   int checks = 4;                      // recordings checked at the same time at most
   // The web build's folder, served under /play/ if set: each file's name and bytes.
   std::map<std::string, std::string> page;
+  int submissions_per_minute = 0;  // per client address; 0: no limit
+  std::string trusted_proxy;       // the reverse proxy whose X-Forwarded-For is believed
+  std::function<int()> in_flight;  // requests being read or answered, for /metrics
 };
 
 // Why an entry cannot be listed (empty: it can): a name that is not the game's own, a

@@ -168,6 +168,16 @@ class SqliteStore : public Store {
     return s.text(0);
   }
 
+  std::string ready() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    try {
+      Statement(db_, "SELECT count(*) FROM recordings WHERE id = 0").step();
+      return "";
+    } catch (const StoreError& e) {
+      return e.what();
+    }
+  }
+
   std::string check() override {
     std::lock_guard<std::mutex> hold(lock_);
     Statement s(db_, "PRAGMA integrity_check");

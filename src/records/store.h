@@ -64,6 +64,8 @@ class Store {
   // Every table that has an entry.
   virtual std::vector<Table> tables() = 0;
   virtual std::optional<std::string> recording(int64_t id) = 0;
+  // Whether the database answers: empty when it does, else why not.
+  virtual std::string ready() = 0;
   // Whether the store is sound (tests after a crash): empty when it is, else what is wrong.
   virtual std::string check() = 0;
 };

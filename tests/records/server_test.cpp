@@ -50,14 +50,7 @@ const std::string& bob() {
   return r;
 }
 
-class ServerTest : public testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    db_ = fresh_db(GetParam());
-    if (db_.empty()) GTEST_SKIP() << skip_reason(GetParam());
-  }
-  std::string db_;
-};
+using ServerTest = OnEachStore;
 
 TEST_P(ServerTest, StoresWhatVerifiesOnceAndListsItBestFirst) {
   ServerProcess server(db_);

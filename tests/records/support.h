@@ -2,6 +2,8 @@
 // its own in the PostgreSQL database that TAVO_TEST_POSTGRES names (tests run in parallel).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,16 @@ std::string skip_reason(const std::string& kind);
 
 // A fresh store opened on fresh_db(kind); null when there is none to test on.
 std::unique_ptr<Store> test_store(const std::string& kind);
+
+// A test run on each kind of store: db_ is a fresh one, else the test is skipped.
+class OnEachStore : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    db_ = fresh_db(GetParam());
+    if (db_.empty()) GTEST_SKIP() << skip_reason(GetParam());
+  }
+  std::string db_;
+};
 
 }  // namespace records
 
