@@ -1,5 +1,5 @@
-// Reading the largest recording a replay takes (16 MB) of the smallest records, safe points
-// that deliver nothing: the time it takes, and the bytes its records take in memory for a
+// Reading the largest recording a replay takes (16 MB) of the smallest records, idle safe
+// points each after a read of the clock: the time it takes, and the bytes its records take in memory for a
 // byte of the text (the counter records_per_text_byte).
 #include "record/recording.h"
 
@@ -12,7 +12,8 @@
 
 namespace {
 
-// The header of a recording the program made, then safe points up to the bound.
+// The header of a recording the program made, then records up to the bound (each run of
+// idle safe points is one record, so a clock read stands between two).
 std::string big_recording() {
   std::ifstream in(TAVO_SOURCE_DIR "/tests/recordings/fast_expert.rec", std::ios::binary);
   std::string text, line;
@@ -21,7 +22,7 @@ std::string big_recording() {
     if (line == "args") break;
   }
   if (line != "args") return "";
-  while (text.size() < host::recording_max_bytes - 64) text += "p 1\n";
+  while (text.size() < host::recording_max_bytes - 64) text += "t 0\np 1\n";
   text += "end 0 0000000000000000 0000000000000000\n";
   return text + "sum " + host::hex64(host::hash_of(text.data(), text.size())) + "\n";
 }
