@@ -60,7 +60,9 @@ int replay_file(const Options& options, pc::Host* view, Entry entry, const char*
     return replay_refused;
   }
   std::vector<GameEnd> games;
-  int status = replay(*rec, {view, options.replay_speed}, entry, argv0, &games);
+  ReplayOptions replaying{view, options.replay_speed};
+  if (options.view_snapshots) replaying.snapshot_view = options.view;
+  int status = replay(*rec, replaying, entry, argv0, &games);
   for (size_t i = 0; i < games.size(); ++i)
     std::printf("%s\n", game_line(int(i) + 1, games[i]).c_str());
   std::fflush(stdout);

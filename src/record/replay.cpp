@@ -53,6 +53,7 @@ class Player final : public Journaled {
         view_(options.view),
         speed_(options.speed),
         departure_(options.departure),
+        snapshot_view_(options.snapshot_view),
         games_(games),
         entries_(entries) {
     advance();
@@ -157,6 +158,7 @@ class Player final : public Journaled {
   pc::Host* view_;
   int speed_;
   std::string* departure_;
+  View snapshot_view_;
   std::vector<GameEnd>* games_;
   std::vector<EntryMade>* entries_;
   size_t at_ = 0;  // in the encoded records, after next_
@@ -196,7 +198,7 @@ void Player::snap(const std::string& name) {
   std::string why = snapshot_name_refused(name), error;
   if (!why.empty()) {
     std::fprintf(stderr, "tavo: snap: %s: %s; not taken\n", escape(name).c_str(), why.c_str());
-  } else if (!take_snapshot(name, &error)) {
+  } else if (!take_snapshot(name, &error, snapshot_view_)) {
     std::fprintf(stderr, "tavo: snap: %s\n", error.c_str());
   }
 }

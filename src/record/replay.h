@@ -83,6 +83,7 @@ struct ReplayOptions {
   // Quiet: the run's output goes to the view only, no snapshot is taken, and where the run
   // departs from the recording is said in *departure instead of on stderr.
   std::string* departure = nullptr;
+  View snapshot_view = View::normal;  // the colours of the snapshots taken again
 };
 // Replays the run on a machine set up as recorded. Returns the recorded run's status, or
 // replay_diverged with the moment named on stderr. *games: each game of the run; *entries

@@ -140,9 +140,9 @@ const Option options[] = {
     {"--view", "normal|protanopia|deuteranopia|tritanopia|high-contrast",
      "the colours shown: a colour-vision view (default normal)",
      [](const char* v, Options* o) { return parse_view(v, &o->view); }, false,
-     "Show the picture through a colour-vision view, which makes the red paths stand out from "
-     "the green board for a player with that colour vision (high-contrast: for any).\nThe views "
-     "change only the colours shown, never the game's."},
+     "Show the picture through a colour-vision view, which tells paths, burnt paths, the fire "
+     "and the selected piece apart by lightness for a player with that colour vision "
+     "(high-contrast: for any).\nThe views change only the colours shown, never the game's."},
     {"--view-snapshots", nullptr, "snapshots in the view's colours too (default: the game's)",
      [](const char*, Options* o) { return o->view_snapshots = true; }},
     {"--pause-when-away", "yes|no", "stop the game's clock while the window is away (yes)",

@@ -136,9 +136,10 @@ Picture resample(const Picture& in, int x0, int y0, int w, int h, int ow, int oh
   return out;
 }
 
-bool take_snapshot(const std::string& name, std::string* error) {
+bool take_snapshot(const std::string& name, std::string* error, View view) {
   Picture picture;
   take_picture(&picture);
+  apply_view(view, picture.rgb.data(), picture.rgb.data(), picture.width * picture.height);
   if (write_png(name, picture, error, true)) return true;
   *error = terminal_text(name) + " exists or cannot be made; not replaced";
   return false;

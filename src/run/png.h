@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "run/views.h"
+
 namespace host {
 
 struct Picture {
@@ -33,10 +35,10 @@ Picture resample(const Picture& in, int x, int y, int w, int h, int out_w, int o
 bool write_png(const std::string& path, const Picture& picture, std::string* error,
                bool only_new = false);
 
-// The screen as shown, into the new file name (never over a file that exists, nor through
-// a link); false with a message in *error. The name must be one that snapshot_name_refused
-// (run/untrusted.h) does not refuse.
-bool take_snapshot(const std::string& name, std::string* error);
+// The screen as shown, through view, into the new file name (never over a file that
+// exists, nor through a link); false with a message in *error. The name must be one that
+// snapshot_name_refused (run/untrusted.h) does not refuse.
+bool take_snapshot(const std::string& name, std::string* error, View view = View::normal);
 
 // The bytes of an 8-bit RGB PNG whose image data is stored, not compressed.
 std::vector<uint8_t> encode_png_stored(const Picture& picture);

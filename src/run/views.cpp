@@ -10,17 +10,61 @@ namespace {
 const char* const names[view_count] = {"normal", "protanopia", "deuteranopia", "tritanopia",
                                        "high-contrast"};
 
-// Each takes the red that such a player barely tells from green out of the red channel
-// (and so darkens the paths), keeps it through the blue channel, and lifts the green:
-// dark paths on a light board. Fitted to the game's colours against each view's
-// simulation (the tests check the contrast it reaches).
-const Matrix matrices[view_count] = {
-    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-    {{0.41, 0.06, 0.53}, {-0.07, 1.40, -0.33}, {-0.07, -0.01, 1.08}},
-    {{0.04, 0.14, 0.82}, {-0.06, 1.22, -0.16}, {-0.05, 0.03, 1.02}},
-    {{0.06, 0.00, 0.94}, {-0.05, 1.24, -0.19}, {0.01, 0.03, 0.96}},
-    {{0.11, 0.07, 0.82}, {-0.07, 1.28, -0.21}, {-0.06, 0.01, 1.05}},
+// The board's tint in each view (linear RGB): blue where red and green look alike, green
+// where blue and yellow do.
+const double tints[view_count][3] = {
+    {0, 0, 0}, {0.2, 0.4, 1}, {0.2, 0.4, 1}, {0.1, 1, 0.3}, {0.1, 1, 0.3},
 };
+
+double luminance(const double c[3]) {
+  return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+}
+
+// c at luminance l (at most 1), its hue kept as far as the channels allow: what one channel
+// cannot take goes to white.
+void at_luminance(double c[3], double l) {
+  l = std::clamp(l, 0.0, 1.0);
+  double now = luminance(c);
+  if (now <= 0) {
+    c[0] = c[1] = c[2] = l;
+    return;
+  }
+  for (int k = 0; k < 3; ++k) c[k] *= l / now;
+  double top = std::max({c[0], c[1], c[2]});
+  if (top <= 1) return;
+  double a = (1 - l) / (top - l), b = l * (1 - a);
+  for (int k = 0; k < 3; ++k) c[k] = a * c[k] + b;
+}
+
+// One colour through a view, in linear light. Three families carry the game's meaning: the
+// reds of the paths go dark; the greens of the board take the view's tint, lighter ones
+// brighter still, so that the selected piece stands out; the yellows and browns of the
+// fire and the ash are lifted, so that fire shines on the board and ash stays apart from
+// the paths. Greys, and every other hue, stay as they are.
+void view_colour(View view, const uint8_t in[3], double c[3]) {
+  int mx = std::max({in[0], in[1], in[2]}), mn = std::min({in[0], in[1], in[2]});
+  if (mx == 0 || (mx - mn) * 10 < mx) return;  // grey enough
+  double hue = 0;                              // degrees, of the sRGB values
+  if (mx == in[0]) {
+    hue = 60.0 * (in[1] - in[2]) / (mx - mn);
+    if (hue < 0) hue += 360;
+  } else if (mx == in[1]) {
+    hue = 120 + 60.0 * (in[2] - in[0]) / (mx - mn);
+  } else {
+    hue = 240 + 60.0 * (in[0] - in[1]) / (mx - mn);
+  }
+  if (hue < 8 || hue > 340) {  // red
+    c[0] = c[1] = c[2] = 0;
+  } else if (hue < 75) {  // orange, yellow, olive
+    at_luminance(c, 1.4 * std::pow(luminance(c), 0.7));
+  } else if (hue < 165) {  // green
+    double l = std::min(1.0, 1.6 * std::pow(c[1], 1.2));
+    const double* tint = tints[int(view)];
+    double t = 0.6 * (1 - l), tl = luminance(tint);
+    for (int k = 0; k < 3; ++k) c[k] = (1 - t) + t * tint[k] / tl;
+    at_luminance(c, l);
+  }
+}
 
 }  // namespace
 
@@ -42,10 +86,6 @@ View next_view(View view) {
   return View((int(view) + 1) % view_count);
 }
 
-const Matrix& view_matrix(View view) {
-  return matrices[int(view)];
-}
-
 double srgb_to_linear(double c) {
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
@@ -60,14 +100,11 @@ void apply_view(View view, const uint8_t* in, uint8_t* out, int count) {
     std::copy(in, in + 3 * count, out);
     return;
   }
-  const Matrix& m = matrices[int(view)];
   for (int i = 0; i < count; ++i, in += 3, out += 3) {
     double c[3];
     for (int k = 0; k < 3; ++k) c[k] = srgb_to_linear(in[k] / 255.0);
-    for (int k = 0; k < 3; ++k) {
-      double v = m[k][0] * c[0] + m[k][1] * c[1] + m[k][2] * c[2];
-      out[k] = uint8_t(std::lround(linear_to_srgb(v) * 255));
-    }
+    view_colour(view, in, c);
+    for (int k = 0; k < 3; ++k) out[k] = uint8_t(std::lround(linear_to_srgb(c[k]) * 255));
   }
 }
 

@@ -1,7 +1,8 @@
 // Colour-vision views: filters that the hosts apply to the colours they show (and to
-// snapshots when asked), never to the game's own pixels or palette. Each view mixes the
-// colours in linear light so that the game's red paths stand out from its green board
-// for players who see red and green (or blue and yellow) alike.
+// snapshots when asked), never to the game's own pixels or palette. Each view sets the
+// game's colours apart by lightness, which every colour vision sees: dark paths, a tinted
+// board, a lighter selected piece, bright fire and lifted ash, for players who see red and
+// green (or blue and yellow) alike, and for anyone in the high-contrast view.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +17,6 @@ constexpr int view_count = 5;
 const char* view_name(View view);
 bool parse_view(const std::string& name, View* view);
 View next_view(View view);  // in the order above, after the last the first again
-
-// The view's mixing matrix in linear RGB: rows red, green, blue of the colour shown. Each
-// row sums to 1, so that greys, black and white stay as they are.
-using Matrix = double[3][3];
-const Matrix& view_matrix(View view);
 
 // count 8-bit RGB colours from in (3 bytes each) through the view into out (in may be out).
 void apply_view(View view, const uint8_t* in, uint8_t* out, int count);

@@ -1,12 +1,13 @@
 // The colour-vision views on the game's own palette: under the simulation of the matching
-// colour vision (Machado, Oliveira and Fernandes 2009, severity 1, in linear light), the
-// paths must stand out from the board's green by a contrast of at least 3:1.
+// colour vision (Machado, Oliveira and Fernandes 2009, severity 1, in linear light), and
+// the high-contrast view under normal vision, every state of a piece must stand out.
 #include "run/views.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "game/colors.h"
 #include "game/layout.h"
@@ -17,8 +18,9 @@
 namespace {
 
 using host::View;
+using Matrix = double[3][3];
 
-const host::Matrix simulations[] = {
+const Matrix simulations[] = {
     {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  // normal vision, for the normal and high-contrast views
     {{0.152286, 1.052583, -0.204868},
      {0.114503, 0.786281, 0.099216},
@@ -30,12 +32,12 @@ const host::Matrix simulations[] = {
      {-0.078411, 0.930809, 0.147602},
      {0.004733, 0.691367, 0.303900}},  // tritanopia
 };
-const host::Matrix& simulation(View v) {
+const Matrix& simulation(View v) {
   return simulations[v == View::high_contrast ? 0 : int(v)];
 }
 
 // Relative luminance of an 8-bit colour as the eye of the simulation sees it.
-double seen_luminance(const uint8_t* rgb, const host::Matrix& sim) {
+double seen_luminance(const uint8_t* rgb, const Matrix& sim) {
   double c[3], weights[3] = {0.2126, 0.7152, 0.0722}, l = 0;
   for (int k = 0; k < 3; ++k) c[k] = host::srgb_to_linear(rgb[k] / 255.0);
   for (int k = 0; k < 3; ++k)
@@ -47,12 +49,12 @@ double contrast(double a, double b) {
   return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-// The game's palette of play as the window shows it: loaded into the DAC, taken as hosts
-// take it.
-void shown_palette(uint8_t rgb[768]) {
+// The game's palette of play as the window shows it, for boards of map_size: loaded into
+// the DAC, taken as hosts take it.
+void shown_palette(int16_t size, uint8_t rgb[768]) {
   test::Machine machine;
   pc::bios_set_mode(0x13);
-  map_size = 14;
+  map_size = size;
   init_colors();
   gfx_set_palette(show_pal);
   host::ScreenCopy copy;
@@ -60,34 +62,50 @@ void shown_palette(uint8_t rgb[768]) {
   std::copy_n(copy.rgb(), 768, rgb);
 }
 
-TEST(Views, PathsStandOutFromTheBoardUnderEachViewsSimulation) {
-  uint8_t game[768];
-  shown_palette(game);
-  const uint8_t paths[] = {color_path, color_path_light, color_path_dark};
-  for (int v = 0; v < host::view_count; ++v) {
-    View view = View(v);
-    SCOPED_TRACE(host::view_name(view));
-    uint8_t shown[768];
-    host::apply_view(view, game, shown, 256);
-    const host::Matrix& sim = simulation(view);
-    double board = seen_luminance(shown + 3 * color_green, sim);
-    double least = 100;
-    std::printf("%-13s", host::view_name(view));
-    for (uint8_t p : paths) {
-      double c = contrast(seen_luminance(shown + 3 * p, sim), board);
-      least = std::min(least, c);
-      std::printf("  path %d: %.2f:1", p, c);
-    }
-    double selected = 100;
-    for (uint8_t p : paths)
-      selected = std::min(selected, contrast(seen_luminance(shown + 3 * p, sim),
-                                             seen_luminance(shown + 3 * color_selected, sim)));
-    std::printf("  (selected piece: %.2f:1)\n", selected);
-    if (view == View::normal) {
-      EXPECT_LT(least, 2) << "the game's own colours, which the views are for";
-    } else {
-      EXPECT_GE(least, 3.0);
-      EXPECT_GE(selected, 3.0);
+// Every pair of colours that tells the player something, in every view under its colour
+// vision, for the fire ramps of the smallest to the largest boards: a table like the
+// player's guide's.
+TEST(Views, EveryPairThatCarriesMeaningIsThreeToOneApart) {
+  struct Pair {
+    const char* what;
+    std::vector<uint8_t> a;  // the least of these against b counts
+    uint8_t b;
+    double least;  // in the views; the normal one keeps the game's own colours
+  };
+  const Pair pairs[] = {
+      {"path / board", {color_path, color_path_light, color_path_dark}, color_green, 3},
+      {"unburnt / burnt path", {color_path, color_path_light, color_path_dark}, color_ash, 3},
+      {"fire front / board", {color_front}, color_green, 3},
+      {"selected / board", {color_selected}, color_green, 3},
+      {"path / selected", {color_path, color_path_light, color_path_dark}, color_selected, 3},
+      {"burnt path / board", {color_ash}, color_green, 1.5},  // stays visible
+  };
+  std::printf("%-13s", "view");
+  for (const Pair& p : pairs) std::printf(" | %s", p.what);
+  std::printf("\n");
+  for (int16_t size : {14, 22, 34}) {
+    uint8_t game[768];
+    shown_palette(size, game);
+    for (int v = 0; v < host::view_count; ++v) {
+      View view = View(v);
+      SCOPED_TRACE(testing::Message() << host::view_name(view) << ", map size " << size);
+      uint8_t shown[768];
+      host::apply_view(view, game, shown, 256);
+      const Matrix& sim = simulation(view);
+      auto seen = [&](uint8_t i) { return seen_luminance(shown + 3 * i, sim); };
+      if (size == 14) std::printf("%-13s", host::view_name(view));
+      for (const Pair& p : pairs) {
+        double least = 100;
+        for (uint8_t a : p.a) least = std::min(least, contrast(seen(a), seen(p.b)));
+        if (size == 14) std::printf(" | %.2f", least);
+        if (view != View::normal) {
+          EXPECT_GE(least, p.least) << p.what;
+        }
+      }
+      if (size == 14) std::printf("\n");
+      if (view == View::normal) {
+        EXPECT_TRUE(std::equal(game, game + 768, shown)) << "the game's own colours";
+      }
     }
   }
 }

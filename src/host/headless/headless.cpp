@@ -91,7 +91,7 @@ void HeadlessHost::pump() {
 
 void HeadlessHost::snap(const Command& c) {
   std::string error;
-  if (!take_snapshot(c.file, &error)) {
+  if (!take_snapshot(c.file, &error, snapshot_view)) {
     std::fprintf(stderr, "tavo: line %d: snap: %s\n", c.line, error.c_str());
   }
   if (snapped) snapped(c.file);

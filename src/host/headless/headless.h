@@ -29,6 +29,7 @@ class HeadlessHost : public pc::Host {
 
   bool script_done();                                    // every command run and no wait pending
   std::function<void(const std::string& file)> snapped;  // after each snapshot, if set
+  View snapshot_view = View::normal;                     // the colours of the snapshots
 
  protected:
   // The real wait of a delay of ms, besides the virtual time it moves.

@@ -26,6 +26,7 @@ int run_headless(const Options& options, Entry entry, int argc, char** argv) {
   }
   HeadlessHost headless(std::move(script), options.headless_options);
   headless.snapped = note_snapshot;
+  if (options.view_snapshots) headless.snapshot_view = options.view;
   ModeAnswer answer(&headless, options.mode_w, options.mode_h);  // --mode
   if (!options.daily) return run_program(options, &answer, entry, argc, argv);
   BoardTyper daily(&answer, board_of_day(options.daily_day));
