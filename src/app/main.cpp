@@ -17,6 +17,7 @@
 #include "run/paths.h"
 #include "run/settings.h"
 #ifdef TAVO_HAVE_SUBMIT
+#include "record/daily_run.h"
 #include "record/kept.h"
 #include "record/submit.h"
 #endif
@@ -148,6 +149,12 @@ int main(int argc, char** argv) {
     sender = std::make_unique<host::RecordsSender>(options.records_server);
     active = sender.get();
     host::entry_recording_hook = [](const std::string& recording) { active->send(recording); };
+    // The day's run goes to the day's table, under the name of the settings or --name.
+    static std::string name;
+    name = options.player_name;
+    host::daily_recording_hook = [](const std::string& recording, int64_t day) {
+      active->send(recording, host::daily_path(day, name));
+    };
   }
 #endif
   rest.push_back(nullptr);

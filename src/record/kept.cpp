@@ -16,7 +16,8 @@ bool equal(const EntryMade& a, const EntryMade& b) {
          a.board == b.board;
 }
 
-// A new file takes its name only at its close, and only when every write succeeded.
+}  // namespace
+
 bool write_whole(const std::string& name, const std::string& text) {
   namespace platform = pc::platform;
   int file = platform::open(name.c_str(), platform::Open::create);
@@ -29,8 +30,6 @@ bool write_whole(const std::string& name, const std::string& text) {
   }
   return file >= 0 && platform::close(file) && ok;
 }
-
-}  // namespace
 
 std::string kept_name(const EntryMade& e) {
   std::string held = escape(e.name) + " " + std::to_string(e.score) + " " +

@@ -21,6 +21,10 @@ std::string kept_stale(const EntryNote& note);
 // machine's platform, which makes it appear only whole, and removes the one it put out of
 // date. False when it could not be kept: that is told on stderr and the game goes on.
 bool keep_recording(const EntryNote& note, const std::string& recording);
+// Writes text as a new file name of the current directory through the machine's platform:
+// the file takes its name only at its close, and only when every write succeeded.
+bool write_whole(const std::string& name, const std::string& text);
+
 // keep_recording as an EntryKeeper.
 void keep_in_files(const EntryNote& note, const std::string& recording);
 

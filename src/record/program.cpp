@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "record/daily_run.h"
 #include "record/kept.h"
 #include "record/replay.h"
 #include "run/exit.h"
@@ -24,6 +26,19 @@ class Discard final : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// The run recorded to out; after --daily, kept as the day's run too when it is over.
+int record_to(const Options& options, pc::Host* host, std::ostream& out, Entry entry, int argc,
+              char** argv) {
+  if (!options.daily)
+    return record_run(options.config, host, out, entry, argc, argv, keep_in_files);
+  std::ostringstream run;
+  int status = record_run(options.config, host, run, entry, argc, argv, keep_in_files);
+  std::string text = run.str();
+  keep_daily_run(text, options.daily_day);
+  out << text;
+  return status;
+}
+
 }  // namespace
 
 // Every run is recorded, so that each high-score entry keeps its recording.
@@ -31,14 +46,14 @@ int run_program(const Options& options, pc::Host* host, Entry entry, int argc, c
   if (options.record.empty()) {
     Discard discard;
     std::ostream out(&discard);
-    return record_run(options.config, host, out, entry, argc, argv, keep_in_files);
+    return record_to(options, host, out, entry, argc, argv);
   }
   std::ofstream out(path_of(options.record), std::ios::binary | std::ios::trunc);
   if (!out) {
     std::fprintf(stderr, "tavo: cannot write the recording %s\n", options.record.c_str());
     return record_uncreated;
   }
-  int status = record_run(options.config, host, out, entry, argc, argv, keep_in_files);
+  int status = record_to(options, host, out, entry, argc, argv);
   out.close();  // what the last write left to the system may fail only now
   if (!out && status != record_unwritten) {
     std::fputs("tavo: the recording could not be written\n", stderr);

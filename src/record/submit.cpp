@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 namespace host {
 
@@ -20,10 +21,10 @@ RecordsSender::~RecordsSender() {
   thread_.join();
 }
 
-void RecordsSender::send(std::string recording) {
+void RecordsSender::send(std::string recording, std::string path) {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    queue_.push_back(std::move(recording));
+    queue_.emplace_back(std::move(recording), std::move(path));
   }
   changed_.notify_all();
 }
@@ -48,17 +49,17 @@ void RecordsSender::run() {
   client.set_read_timeout(10, 0);
   client.set_write_timeout(10, 0);
   for (;;) {
-    std::string recording;
+    std::string recording, where;
     {
       std::unique_lock<std::mutex> hold(lock_);
       changed_.wait(hold, [this] { return ending_ || !queue_.empty(); });
       if (queue_.empty()) return;
-      recording = std::move(queue_.front());
+      std::tie(recording, where) = std::move(queue_.front());
       queue_.pop_front();
       busy_ = true;
     }
     std::string answer;
-    auto res = client.Post((prefix + "/api/records").c_str(), recording, "text/plain");
+    auto res = client.Post((prefix + where).c_str(), recording, "text/plain");
     if (!res) {
       answer = "no answer: " + httplib::to_string(res.error());
     } else {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -22,8 +23,8 @@ class RecordsSender {
   RecordsSender(const RecordsSender&) = delete;
   RecordsSender& operator=(const RecordsSender&) = delete;
 
-  // Queues one recording; returns at once.
-  void send(std::string recording);
+  // Queues one recording for path under the server's address; returns at once.
+  void send(std::string recording, std::string path = "/api/records");
   // Waits until the queue is empty (tests).
   void flush();
   // One line per recording sent: "201", "422: reason", "no answer: ...".
@@ -34,7 +35,7 @@ class RecordsSender {
   std::string url_;
   std::mutex lock_;
   std::condition_variable changed_;
-  std::deque<std::string> queue_;
+  std::deque<std::pair<std::string, std::string>> queue_;  // recording, path
   std::vector<std::string> answers_;
   bool busy_ = false, ending_ = false;
   std::thread thread_;

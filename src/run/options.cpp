@@ -263,6 +263,16 @@ const Option options[] = {
      "Send the recording of each new high score to the records server at URL (http:// or "
      "https://), which keeps a shared table of the scores it could replay.\nA server that is "
      "down or refuses changes nothing in the game."},
+    {"--name", "NAME", "the name of a day's game that made no entry, sent to the server",
+     [](const char* v, Options* o) {
+       o->player_name = v;
+       return player_name_ok(o->player_name);
+     },
+     false,
+     "The name that a game on the board of the day (--daily) goes under on the records server "
+     "when it made no high-score entry: up to 10 of the characters the game takes in a name (a "
+     "game that made an entry goes under the name typed for it).\nThe window keeps it in its "
+     "settings."},
     {"--fail-alloc", "N", "the N-th memory allocation fails (for tests)",
      [](const char* v, Options* o) { return number_into(v, 1u << 30, &o->config.fail_alloc); }},
 };
@@ -316,6 +326,12 @@ std::string roff(const char* text) {
 }
 
 }  // namespace
+
+bool player_name_ok(const std::string& name) {
+  for (char c : name)
+    if (c < 0x20 || c > 0x7A) return false;
+  return !name.empty() && name.size() <= 10;
+}
 
 std::string usage() {
   std::string u = "usage: tavo [options] [game switches]\n\nOptions:\n";

@@ -31,6 +31,7 @@ struct Options {
   std::optional<std::string> data_dir;  // --data-dir[=DIR]: empty for the default
   std::string record, replay, verify;   // --record=FILE, --replay=FILE, --verify=FILE
   std::string records_server;           // --records-server=URL: where new entries go; empty: none
+  std::string player_name;              // --name=NAME: for a day's game that made no entry
   int replay_speed = 1;                 // --replay-speed=N: times the recorded pace; 0 at once
   int mode_w = 0, mode_h = 0;           // --mode=WxH: the /V dialogue's answer; 0: none
   bool daily = false;                   // --daily[=YYYY-MM-DD]: the board of the day typed
@@ -43,6 +44,10 @@ struct Options {
   HeadlessOptions headless_options;
   pc::Config config;
 };
+
+// A name for the day's games (--name): 1 to 10 of the characters the game takes in a name,
+// space to 'z'.
+bool player_name_ok(const std::string& name);
 
 // What the program takes: the host options, the game's switches, where the scores live.
 std::string usage();

@@ -72,6 +72,11 @@ bool take(const std::string& key, const std::string& value, Settings* s, bool* k
   if (key == "view") return parse_view(value, &s->view);
   if (key == "pause-when-away") return yes_no(value, &s->pause_when_away);
   if (key == "view-snapshots") return yes_no(value, &s->view_snapshots);
+  if (key == "name") {
+    if (!value.empty() && !player_name_ok(value)) return false;
+    s->name = value;
+    return true;
+  }
   if (key == "mode") {
     if (value != "ask") return pair(value, 'x', 1, 65535, &s->mode_w, &s->mode_h);
     s->mode_w = s->mode_h = 0;
@@ -151,6 +156,9 @@ std::string format_settings(const Settings& s) {
   } else {
     out << "ask\n";
   }
+  out << "# The name of a game on the board of the day that made no high-score entry, as the\n"
+         "# records server lists it: up to 10 characters; empty: none.\n"
+      << "name = " << s.name << "\n";
   if (!s.kept.empty()) out << "\n# Not taken by this version of the program:\n";
   for (const std::string& line : s.kept) out << line << "\n";
   return out.str();
@@ -194,6 +202,7 @@ void apply_settings(const Settings& s, const std::vector<char*>& game_args, Opti
   o->fullscreen = s.fullscreen;
   o->view = s.view;
   o->view_snapshots = s.view_snapshots;
+  o->player_name = s.name;
   o->pause_when_away = s.pause_when_away;
   o->direct_pointer = s.pointer == "direct";
   if (!asks_mode(game_args)) {

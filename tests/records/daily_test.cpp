@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "record/daily_run.h"
 #include "records/support.h"
 #include "run/daily.h"
 
@@ -165,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(Both, DailyServerTest, testing::Values("sqlite", "postg
 // One game on today's board, played by the real program after --daily: with moves pieces
 // turned, and an entry under name; with no name, on a score file whose every entry is
 // better, so that the game makes none.
-std::string todays_game(const std::string& name, int moves) {
+// args: more options; *left (when not null): the names of the files the run left.
+std::string todays_game(const std::string& name, int moves, const std::string& args = "",
+                        std::vector<std::string>* left = nullptr) {
   std::string dir = temp_path("daily");
   std::filesystem::create_directories(dir);
   if (name.empty()) {
@@ -184,12 +188,14 @@ std::string todays_game(const std::string& name, int moves) {
   script.close();
   std::string command = "cd '" + dir +
                         "' && '" TAVO_PROGRAM
-                        "' --headless --daily --script=game.tavo --record=game.rec "
-                        "</dev/null >/dev/null";
+                        "' --headless --daily --script=game.tavo --record=game.rec " +
+                        args + " </dev/null >/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(dir + "/game.rec", std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
+  for (const auto& f : std::filesystem::directory_iterator(dir))
+    if (left) left->push_back(f.path().filename().string());
   std::filesystem::remove_all(dir);
   return text.str();
 }
@@ -218,6 +224,31 @@ TEST(DailyServer, RanksTodaysGamesOfTheRealProgram) {
     EXPECT_EQ(g["board"], host::board_of_day(host::today_utc()));
   }
   EXPECT_EQ(names, (std::multiset<std::string>{"ALICE     ", "Dan       "}));
+}
+
+// The program sends its run on the day's board itself, under the name it is given, and
+// keeps it beside the score files.
+TEST(DailyServer, TheProgramSendsAndKeepsItsRunOfTheDay) {
+  ServerProcess server(fresh_db("sqlite"));
+  ASSERT_NE(server.port(), 0) << server.output();
+  std::vector<std::string> left;
+  std::string recording = todays_game(
+      "", 3, "--name=Eve --records-server=http://127.0.0.1:" + std::to_string(server.port()),
+      &left);
+  int64_t today = host::today_utc();
+  EXPECT_NE(std::find(left.begin(), left.end(), host::daily_kept_name(today, recording)),
+            left.end());
+
+  httplib::Client client("127.0.0.1", server.port());
+  auto table =
+      client.Get(("/api/daily/" + host::date_text(today) + "/16x13/slow/beginner").c_str());
+  ASSERT_TRUE(table);
+  json games = json::parse(table->body);
+  ASSERT_EQ(games.size(), 1u) << table->body;
+  EXPECT_EQ(games[0]["name"], "Eve       ");
+
+  EXPECT_EQ(host::daily_path(today, "Eve O'Hara"),
+            "/api/daily/" + host::date_text(today) + "?name=Eve%20O%27Hara");
 }
 
 }  // namespace

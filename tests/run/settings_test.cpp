@@ -45,8 +45,9 @@ TEST(Settings, FilesOfEveryKindGiveTheirValuesOrTheDefaults) {
        "colour = blue\nview = deuteranopia\n",
        {true, 1, false, deutan, true, 0, 0}},
       {"bad values",
-       "fullscreen = maybe\nmode = 640x\nview = purple\npause-when-away = no\n",
-       {true, 3, false, normal, false, 0, 0}},
+       "fullscreen = maybe\nmode = 640x\nview = purple\npause-when-away = no\n"
+       "name = more than ten\nname = {braces}\n",
+       {true, 5, false, normal, false, 0, 0}},
       {"mode ask", "mode = ask\n", {true, 0, false, normal, true, 0, 0}},
       {"numbers as players write them",
        "window-size = +0960 x 0720\nmode = 01024x768\n",
@@ -86,6 +87,7 @@ TEST(Settings, WrittenWholeAndReadBackWithTheLinesItDidNotTake) {
   std::vector<std::string> problems;
   std::ofstream("old") << "colour = blue\nview = purple\nmode = 800x600\n";
   ASSERT_TRUE(host::load_settings("old", &s, &problems));
+  host::Settings back_empty;
   s.window_x = -5;
   s.window_y = 30;
   s.window_w = 640;
@@ -93,6 +95,9 @@ TEST(Settings, WrittenWholeAndReadBackWithTheLinesItDidNotTake) {
   s.view = host::View::tritanopia;
   s.pointer = "direct";
   std::string error;
+  ASSERT_TRUE(host::save_settings("empty name", s, &error)) << error;
+  EXPECT_TRUE(host::load_settings("empty name", &back_empty, &problems)) << "name = (nothing)";
+  s.name = "Dan O'Hara";
   ASSERT_TRUE(host::save_settings("dir/sub/settings", s, &error)) << error;
   std::vector<fs::path> written;
   for (const auto& e : fs::directory_iterator("dir/sub")) written.push_back(e.path().filename());
@@ -108,6 +113,7 @@ TEST(Settings, WrittenWholeAndReadBackWithTheLinesItDidNotTake) {
   EXPECT_EQ(back.mode_w, 800);
   EXPECT_EQ(back.view, host::View::tritanopia);
   EXPECT_EQ(back.pointer, "direct");
+  EXPECT_EQ(back.name, "Dan O'Hara");
   EXPECT_EQ(back.kept, (std::vector<std::string>{"colour = blue", "view = purple"}));
 
   fs::create_directory("blocked");
