@@ -1,6 +1,7 @@
-// The records server's costs: verifying one typical recording (goal: at most 5 ms of one
-// core), and submissions verified per second with 8 clients at once against each store
-// (PostgreSQL when TAVO_TEST_POSTGRES names one).
+// The records server's costs: verifying one typical recording in this process, by a checker
+// started afresh and by a warm one (goal: at most twice the first), and submissions
+// verified per second with 8 clients at once against each store (PostgreSQL when
+// TAVO_TEST_POSTGRES names one).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -40,6 +41,18 @@ void BM_VerifyBounded(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VerifyBounded)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same by a warm checker, which forks a child for each check: as the server checks.
+void BM_VerifyWarm(benchmark::State& state) {
+  records::CheckLimits limits;
+  limits.program = TAVO_RECORDS_CHECK;
+  records::Checkers checkers(limits, 1);
+  for (auto _ : state) {
+    records::Verdict v = checkers.verify(typical());
+    if (!v.ok) state.SkipWithError(v.error.c_str());
+  }
+}
+BENCHMARK(BM_VerifyWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A checking program that does no work: what starting one costs.
 void BM_BoundedNothing(benchmark::State& state) {

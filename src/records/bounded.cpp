@@ -23,15 +23,14 @@ constexpr bool bound_address_space = true;
 #endif
 
 // In the child between fork and exec: only calls that are safe there.
-[[noreturn]] void start(int in, int out, char* const* argv, const Bounds& bounds) {
+[[noreturn]] void start(int in, int out, char* const* argv, const Bounds& bounds, bool bound_cpu,
+                        const rlimit& cpu_limit) {
   dup2(in, 0);
   dup2(out, 1);
   close_range(3, ~0u, 0);
   rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
-  rlim_t cpu = rlim_t(std::ceil(bounds.seconds)) + 1;
-  rlimit cpu_limit{cpu, cpu + 1};
-  setrlimit(RLIMIT_CPU, &cpu_limit);
+  if (bound_cpu) setrlimit(RLIMIT_CPU, &cpu_limit);
   if (bound_address_space) {
     rlimit memory{bounds.memory_bytes, bounds.memory_bytes};
     setrlimit(RLIMIT_AS, &memory);
@@ -47,29 +46,43 @@ constexpr bool bound_address_space = true;
 
 }  // namespace
 
+pid_t start_bounded(char* const* argv, const Bounds& bounds, bool bound_cpu, int* to_child,
+                    int* from_child, std::string* why) {
+  int to[2], from[2];
+  *why = "no pipe for the check";
+  if (pipe2(to, O_CLOEXEC) != 0) return -1;
+  if (pipe2(from, O_CLOEXEC) != 0) {
+    close(to[0]);
+    close(to[1]);
+    return -1;
+  }
+  rlim_t cpu = rlim_t(std::ceil(bounds.seconds)) + 1;
+  const rlimit cpu_limit{cpu, cpu + 1};
+  pid_t pid = fork();
+  if (pid == 0) start(to[0], from[1], argv, bounds, bound_cpu, cpu_limit);
+  close(to[0]);
+  close(from[1]);
+  if (pid < 0) {
+    close(to[1]);
+    close(from[0]);
+    *why = "no process for the check";
+    return -1;
+  }
+  *to_child = to[1];
+  *from_child = from[0];
+  return pid;
+}
+
 Outcome run_bounded(const std::vector<std::string>& args, const std::string& input,
                     const Bounds& bounds) {
   std::vector<std::string> copies = args;
   std::vector<char*> argv;
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
-
   int to[2], from[2];
-  if (pipe2(to, O_CLOEXEC) != 0) return {false, "no pipe for the check"};
-  if (pipe2(from, O_CLOEXEC) != 0) {
-    close(to[0]);
-    close(to[1]);
-    return {false, "no pipe for the check"};
-  }
-  pid_t pid = fork();
-  if (pid == 0) start(to[0], from[1], argv.data(), bounds);
-  close(to[0]);
-  close(from[1]);
-  if (pid < 0) {
-    close(to[1]);
-    close(from[0]);
-    return {false, "no process for the check"};
-  }
+  std::string why;
+  pid_t pid = start_bounded(argv.data(), bounds, true, &to[1], &from[0], &why);
+  if (pid < 0) return {false, why};
   fcntl(to[1], F_SETFL, O_NONBLOCK);
 
   using clock = std::chrono::steady_clock;

@@ -4,6 +4,8 @@
 // locks that the server's other threads held at that moment.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -26,5 +28,11 @@ struct Outcome {
 // than with status 0 fails, with its first line of output as the reason when it wrote one.
 Outcome run_bounded(const std::vector<std::string>& argv, const std::string& input,
                     const Bounds& bounds);
+
+// Starts argv (argv[0] a path) under the bound of memory and, with bound_cpu, of processor
+// time, with a pipe to its standard input (*to_child) and one from its standard output
+// (*from_child), both closed on exec. Its pid, or -1 with the reason in *why.
+pid_t start_bounded(char* const* argv, const Bounds& bounds, bool bound_cpu, int* to_child,
+                    int* from_child, std::string* why);
 
 }  // namespace records

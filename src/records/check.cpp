@@ -1,8 +1,12 @@
-// tavo-records-check: checks one recording for the records server, which starts it afresh
-// for each submission under its bounds. A program of its own, without the server's
-// libraries, so that it starts in a few milliseconds.
+// tavo-records-check: checks recordings for the records server, in a program of its own
+// under bounds, without the server's libraries. With --serve it stays warm and checks one
+// recording after another; with the bound on a recording's size, the one on its standard
+// input.
 #include <openssl/evp.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -36,15 +40,10 @@ int le16(const std::string& s, size_t at) {
   return int16_t(uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8));
 }
 
-// The recording on standard input, the answer on standard output (JSON: the entries, or
-// the error); status 1 when it needs more memory than it is given.
-int check_recording(size_t max_bytes) {
+// The answer for a recording (JSON: the entries, or the error); false, with the reason, when
+// it needs more memory than the program is given.
+bool check(const std::string& recording, size_t max_bytes, std::string* out) {
   try {
-    std::string recording;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0 && recording.size() <= max_bytes)
-      recording.append(buffer, n);
     host::VerifyLimits caps;
     caps.max_bytes = max_bytes;
     host::Verification v = host::verify_recording(recording, caps, game_entry);
@@ -70,20 +69,79 @@ int check_recording(size_t max_bytes) {
     } else {
       answer["error"] = v.error;
     }
-    std::cout << answer.dump(-1, ' ', true, json::error_handler_t::replace) << std::flush;
-    return 0;
+    *out = answer.dump(-1, ' ', true, json::error_handler_t::replace);
+    return true;
   } catch (const std::bad_alloc&) {
-    std::cout << "it needs more memory than a recording may\n" << std::flush;
-    return 1;
+    *out = "it needs more memory than a recording may\n";
+    return false;
+  }
+}
+
+// The recording on standard input, the answer on standard output; status 1 when it needs
+// more memory than it is given.
+int check_recording(size_t max_bytes) {
+  std::string recording, answer;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0 && recording.size() <= max_bytes)
+    recording.append(buffer, n);
+  bool checked = check(recording, max_bytes, &answer);
+  std::cout << answer << std::flush;
+  return checked ? 0 : 1;
+}
+
+// Reads n bytes of fd 0; false at its end.
+bool read_exactly(char* p, size_t n) {
+  while (n > 0) {
+    ssize_t got = read(0, p, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    n -= size_t(got);
+  }
+  return true;
+}
+
+bool write_all(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    ssize_t n = write(1, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += size_t(n);
+  }
+  return true;
+}
+
+// The warm checker: one request after another on standard input ("MAX_BYTES LENGTH\n" and
+// the recording), each answered on standard output ("DONE LENGTH\n" and the answer, or why
+// there is none). Its starter bounds its time and memory and starts it afresh after a few
+// checks; it ends at the end of its input, and after running out of memory.
+int serve() {
+  signal(SIGPIPE, SIG_IGN);
+  for (;;) {
+    std::string head;
+    char c;
+    while (head.size() < 100 && read_exactly(&c, 1) && c != '\n') head += c;
+    unsigned long long max_bytes = 0, length = 0;
+    if (std::sscanf(head.c_str(), "%llu %llu", &max_bytes, &length) != 2 || length > max_bytes + 1)
+      return head.empty() ? 0 : 64;
+    std::string recording(length, '\0'), answer;
+    if (!read_exactly(recording.data(), length)) return 64;
+    bool checked = check(recording, size_t(max_bytes), &answer);
+    if (!write_all(std::string(checked ? "1 " : "0 ") + std::to_string(answer.size()) + "\n" +
+                   answer) ||
+        !checked)
+      return 0;
   }
 }
 
 }  // namespace
 
-// tavo-records-check MAX_BYTES < RECORDING
+// tavo-records-check MAX_BYTES < RECORDING, or tavo-records-check --serve
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--serve") return serve();
   if (argc != 2) {
-    std::fputs("usage: tavo-records-check MAX_BYTES < RECORDING\n", stderr);
+    std::fputs("usage: tavo-records-check MAX_BYTES < RECORDING | --serve\n", stderr);
     return 64;
   }
   return check_recording(std::strtoull(argv[1], nullptr, 10));

@@ -114,18 +114,18 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  records::Checkers checkers(limits, options.checks);
   records::GatedServer server(gate);
   options.in_flight = [&server] { return server.in_flight(); };
   records::install_routes(
       server, *store,
-      [limits](const std::string& recording) { return records::verify(recording, limits); },
-      options);
+      [&checkers](const std::string& recording) { return checkers.verify(recording); }, options);
   records::DailyOptions daily_options;
   daily_options.table_limit = options.table_limit;
   daily_options.checks = options.checks;
   records::install_daily_routes(
       server, *daily,
-      [limits](const std::string& recording) { return records::verify(recording, limits); },
+      [&checkers](const std::string& recording) { return checkers.verify(recording); },
       daily_options);
   int bound = port == 0                                ? server.bind_to_any_port(listen)
               : server.bind_to_port(listen, int(port)) ? int(port)
