@@ -19,4 +19,14 @@ uint32_t ticks_of_day(uint32_t ms) {
   return static_cast<uint32_t>(uint64_t{ms % 86400000} * uint64_t{ticks_per_day} / 86400000);
 }
 
+bool AwayClock::set_away(bool away, uint64_t now) {
+  if (away == away_) return false;
+  if (away)
+    since_ = now;
+  else
+    before_ += now - since_;
+  away_ = away;
+  return true;
+}
+
 }  // namespace host

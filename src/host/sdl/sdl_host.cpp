@@ -125,7 +125,7 @@ uint64_t SdlHost::now_us() const {
 }
 
 uint64_t SdlHost::game_us() const {
-  return (away_since_us_ ? away_since_us_ : now_us()) - away_us_;
+  return away_.game(now_us());
 }
 
 uint64_t SdlHost::ticks() {
@@ -435,14 +435,7 @@ void SdlHost::set_away(bool focused, bool hidden) {
   focused_ = focused;
   hidden_ = hidden;
   bool away = options_.pause_when_away && shown_ && (!focused || hidden);
-  if (away == (away_since_us_ != 0)) return;
-  uint64_t now = std::max<uint64_t>(now_us(), 1);
-  if (away) {
-    away_since_us_ = now;
-  } else {
-    away_us_ += now - away_since_us_;  // the ticks of the absence are never delivered
-    away_since_us_ = 0;
-  }
+  if (!away_.set_away(away, now_us())) return;
   show_title();
   want_redraw();
 }

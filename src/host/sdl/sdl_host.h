@@ -13,6 +13,7 @@
 #include "host/sdl/scale.h"
 #include "host/sdl/view.h"
 #include "pc/pc.h"
+#include "run/clock.h"
 #include "run/pad_typing.h"
 #include "run/screen.h"
 #include "run/views.h"
@@ -73,7 +74,7 @@ class SdlHost : public pc::Host {
   uint64_t frames() const { return frames_; }  // frames presented so far
   SDL_Window* window() const { return window_; }
   Kept kept() const;
-  bool away() const { return away_since_us_ != 0; }  // the game's clock stands still
+  bool away() const { return away_.away(); }  // the game's clock stands still
   bool captured() const { return captured_; }
   Rect place() const { return place_; }  // where the last frame went in the window
 
@@ -123,8 +124,7 @@ class SdlHost : public pc::Host {
   bool closed_ = false;       // the player closed the window
   uint64_t start_us_;
   bool focused_ = true, hidden_ = false;
-  uint64_t away_since_us_ = 0;  // now_us() when the window went away; 0: it is here
-  uint64_t away_us_ = 0;        // all the time away before
+  host::AwayClock away_;  // on now_us()
   bool toggled_ = false, view_changed_ = false;
   Size fitted_for_;      // the picture the window was last sized for
   std::string message_;  // in the title until title_until_us_

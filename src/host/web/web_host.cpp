@@ -167,25 +167,21 @@ double WebHost::now_ms() const {
   return emscripten_get_now() - start_ms_;
 }
 
-double WebHost::game_ms() const {
-  return (away() ? away_since_ms_ : now_ms()) - away_ms_;
+uint64_t WebHost::now_us() const {
+  return uint64_t(now_ms() * 1000);
 }
 
-// The ticks of an absence are never delivered: the machine stood still meanwhile.
+double WebHost::game_ms() const {
+  return double(away_.game(now_us())) / 1000;
+}
+
 void WebHost::check_away() {
-  bool now_away = !over_ && page_away();
-  if (now_away == away()) return;
-  if (now_away) {
-    away_since_ms_ = now_ms();
-  } else {
-    away_ms_ += now_ms() - away_since_ms_;
-    away_since_ms_ = -1;
-  }
+  away_.set_away(!over_ && page_away(), now_us());
 }
 
 uint64_t WebHost::ticks() {
   check_away();
-  told_ticks_ = host::ticks_at(uint64_t(game_ms() * 1000));
+  told_ticks_ = host::ticks_at(away_.game(now_us()));
   return told_ticks_;
 }
 

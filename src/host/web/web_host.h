@@ -11,6 +11,7 @@
 
 #include "host/web/keys.h"
 #include "pc/pc.h"
+#include "run/clock.h"
 #include "run/run.h"
 #include "run/screen.h"
 #include "run/touch.h"
@@ -64,10 +65,11 @@ class WebHost : public pc::Host {
   static EM_BOOL on_blur(int type, const EmscriptenFocusEvent* e, void* self);
 
   double now_ms() const;
+  uint64_t now_us() const;
   // The page's time less the time away: the page hidden, or another window in front.
   double game_ms() const;
   void check_away();
-  bool away() const { return away_since_ms_ >= 0; }
+  bool away() const { return away_.away(); }
   void flush_motion();
   void frame();
   void release(bool keys);
@@ -79,9 +81,8 @@ class WebHost : public pc::Host {
   bool attached_ = false;
   bool over_ = false;
   double start_ms_;
-  double away_since_ms_ = -1;  // now_ms() when the page went away; -1: it is here
-  double away_ms_ = 0;         // all the time away before
-  uint64_t told_ticks_ = 0;    // what ticks() last answered
+  host::AwayClock away_;     // on now_us()
+  uint64_t told_ticks_ = 0;  // what ticks() last answered
   double last_yield_ms_ = 0;
   double next_frame_ms_ = 0;
   bool frame_waiting_ = false;
