@@ -685,27 +685,33 @@ TEST_F(WindowTest, AGamePlayedInTheWindowReplaysHeadless) {
   std::cerr << "recording of the window game: " << rec.size() << " bytes\n";
 }
 
-// The timer ticks a recording delivered.
-uint64_t recorded_ticks(const std::string& recording) {
+// The timer ticks a recording delivered between the snapshots from and to: how far the
+// machine's clock moved between the two moments.
+uint64_t recorded_ticks(const std::string& recording, const std::string& from,
+                        const std::string& to) {
   std::istringstream lines(recording);
   uint64_t ticks = 0;
+  bool counting = false;
   for (std::string l; std::getline(lines, l);) {
+    if (l == "s " + from) counting = true;
+    if (l == "s " + to) break;
     std::istringstream words(l);
     std::string kind;
     uint64_t a = 0, b = 0, c = 0;
     words >> kind;
-    if (kind == "i" && words >> a) ticks += a;
-    if (kind == "r" && words >> a >> b >> c) ticks += a * c;
+    if (counting && kind == "i" && words >> a) ticks += a;
+    if (counting && kind == "r" && words >> a >> b >> c) ticks += a * c;
   }
   return ticks;
 }
 
 // A game left in a window that lost the focus, or was minimised (without a window manager
-// the test does the manager's part: the window is unmapped), keeps its clock still for the
-// 5 seconds away and goes on on return; the recording of the run replays exactly.
+// the test does the manager's part: the window is unmapped), keeps its clock still while
+// away and goes on on return; the recording of the run replays exactly. Snapshots (Print)
+// mark moments in the recording, so that it says how far the machine's clock moved
+// between two of them: about 18 ticks a second while the window is there, none while away.
 TEST_F(WindowTest, AGameLeftInAnUnfocusedOrMinimisedWindowKeepsItsClockStill) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
-  auto started = Clock::now();
   ASSERT_NO_FATAL_FAILURE(start_program({tavo_.string(), "--record=away.rec"}));
   ASSERT_TRUE(eventually([&] {
     return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
@@ -713,11 +719,18 @@ TEST_F(WindowTest, AGameLeftInAnUnfocusedOrMinimisedWindowKeepsItsClockStill) {
   key("space");
   ASSERT_TRUE(eventually([&] { return screenshot() && menu_button_red(0) > 0.3; }));
   key("p");  // a game at the slow speed
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ASSERT_TRUE(screenshot());
-  std::vector<unsigned long> before = pixels();
-  ASSERT_TRUE(eventually([&] { return screenshot() && pixels() != before; }, 5))
-      << "the game's clock runs while the window has the focus";
+  int snapshots = 0;
+  auto snapshot = [&] {  // the name of the snapshot taken
+    std::string name = "tavo000" + std::to_string(++snapshots) + ".png";
+    xdotool("key --window " + std::to_string(window_) + " Print");
+    int w = 0, h = 0;
+    EXPECT_TRUE(eventually([&] { return test::png_size(dir_ / name, &w, &h); }, 5)) << name;
+    return name;
+  };
+  auto wait_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  const std::string here_from = snapshot();
+  wait_ms(500);
+  const std::string here_to = snapshot();
 
   // Another window takes the focus.
   Window other =
@@ -725,48 +738,50 @@ TEST_F(WindowTest, AGameLeftInAnUnfocusedOrMinimisedWindowKeepsItsClockStill) {
   XMapWindow(display_, other);
   XSync(display_, False);
   xdotool("windowfocus --sync " + std::to_string(other));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_TRUE(screenshot());
-  std::vector<unsigned long> away = pixels();
-  std::this_thread::sleep_for(std::chrono::seconds(5));
-  ASSERT_TRUE(screenshot());
-  EXPECT_TRUE(pixels() == away) << "the picture stood still for the 5 seconds away";
-  // It said so: the title, the picture dimmed; a snapshot then is the game's own picture.
-  EXPECT_EQ(title(), "TAVO! - paused");
+  // It says so: the title, the picture dimmed; a snapshot then is the game's own picture.
+  EXPECT_TRUE(eventually([&] { return title() == "TAVO! - paused"; }, 5)) << title();
+  ASSERT_TRUE(eventually(
+      [&] {
+        return screenshot() && share(0, 0, 320, 200, {0, 48, 0}) > 0.1;
+      },
+      5))
+      << "the board's green dimmed";
   EXPECT_EQ(share(0, 0, 320, 200, {0, 121, 0}), 0) << "no board green at full strength";
-  EXPECT_GT(share(0, 0, 320, 200, {0, 48, 0}), 0.1) << "the board's green dimmed";
-  xdotool("key --window " + std::to_string(window_) + " Print");
-  int w = 0, h = 0;
-  ASSERT_TRUE(eventually([&] { return test::png_size(dir_ / "tavo0001.png", &w, &h); }, 5));
-  host::Picture snapshot;
+  const std::string unfocused_from = snapshot();
+  wait_ms(500);
+  const std::string unfocused_to = snapshot();
+  host::Picture picture;
   std::string error;
-  ASSERT_TRUE(host::read_png((dir_ / "tavo0001.png").string(), &snapshot, &error)) << error;
+  ASSERT_TRUE(host::read_png((dir_ / unfocused_from).string(), &picture, &error)) << error;
   int board = 0, dimmed = 0;
-  for (size_t i = 0; i + 2 < snapshot.rgb.size(); i += 3) {
-    board += snapshot.rgb[i] == 0 && snapshot.rgb[i + 1] == 121 && snapshot.rgb[i + 2] == 0;
-    dimmed += snapshot.rgb[i] == 0 && snapshot.rgb[i + 1] == 48 && snapshot.rgb[i + 2] == 0;
+  for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
+    board += picture.rgb[i] == 0 && picture.rgb[i + 1] == 121 && picture.rgb[i + 2] == 0;
+    dimmed += picture.rgb[i] == 0 && picture.rgb[i + 1] == 48 && picture.rgb[i + 2] == 0;
   }
   EXPECT_GT(board, 320 * 200 / 10);
   EXPECT_EQ(dimmed, 0);
+  std::vector<unsigned long> away = pixels();
   xdotool("windowfocus --sync " + std::to_string(window_));
   EXPECT_TRUE(eventually([&] { return screenshot() && pixels() != away; }, 5))
       << "and goes on with the focus back";
 
   // Minimised.
   xdotool("windowunmap --sync " + std::to_string(window_));
-  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const std::string hidden_from = snapshot();
+  wait_ms(500);
+  const std::string hidden_to = snapshot();
   xdotool("windowmap --sync " + std::to_string(window_));
   xdotool("windowfocus --sync " + std::to_string(window_));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(eventually([&] { return title() == "TAVO!"; }, 5)) << title();
   close_window();
   ASSERT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
-  double wall = std::chrono::duration<double>(Clock::now() - started).count();
 
-  // The ticks delivered leave out the two absences (18.2 ticks a second).
-  double game_seconds = double(recorded_ticks(slurp(dir_ / "away.rec"))) / 18.2065;
-  EXPECT_LT(game_seconds, wall - 9) << "of " << wall << " seconds, 10 away";
-  EXPECT_GT(game_seconds, 2) << "the game ran while the window was there";
-  std::cerr << "game time of the run: " << game_seconds << " s of " << wall << " s, 10 s away\n";
+  const std::string rec = slurp(dir_ / "away.rec");
+  uint64_t here = recorded_ticks(rec, here_from, here_to);
+  EXPECT_GE(here, 5u) << "the clock runs while the window is there (half a second)";
+  EXPECT_EQ(recorded_ticks(rec, unfocused_from, unfocused_to), 0u) << "without the focus";
+  EXPECT_EQ(recorded_ticks(rec, hidden_from, hidden_to), 0u) << "minimised";
+  std::cerr << "ticks in half a second: " << here << " with the window there\n";
   fs::create_directories(dir_ / "replay");
   Process replay({tavo_.string(), "--headless", "--replay=../away.rec"}, {}, dir_ / "replay",
                  dir_ / "replay.txt");
