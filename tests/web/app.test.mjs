@@ -1,17 +1,22 @@
 // The page as an app: installable, played with no network, updated only when the player
 // takes the new version between games.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { keys, launch, menu, nameAndTable, open, pagePath, playToName, serve, storedFile,
-         waitFor } from './lib.mjs';
+import { keys, launch, menu, nameAndTable, open, pagePath, picture, playToName, serve, storedFile,
+         waitFor, waitPixel } from './lib.mjs';
 
 const folder = dirname(pagePath);
 // The files of the folder, as its service worker lists them.
 const files = JSON.parse(/const files = (\[.*\]);/.exec(readFileSync(join(folder, 'sw.js'), 'latin1'))[1]
   .replace(/'/g, '"'));
+
+// The native program, which reads what an export holds.
+const native = resolve(process.env.TAVO_NATIVE || 'build/tavo');
+const scores = 'TAVO1316.SCO';
 
 let work;
 before(() => { work = mkdtempSync(join(tmpdir(), 'tavo-app-test-')); });
@@ -21,6 +26,46 @@ after(() => rmSync(work, { recursive: true, force: true }));
 async function kept(page) {
   await page.evaluate(() => navigator.serviceWorker.ready);
   await waitFor('the service worker', () => page.evaluate(() => !!navigator.serviceWorker.controller));
+}
+
+// The names of every file the page keeps.
+const storedNames = page => page.evaluate(() => new Promise((resolve, reject) => {
+  const request = indexedDB.open('tavo', 1);
+  request.onupgradeneeded = () => request.result.createObjectStore('files');
+  request.onerror = () => reject(request.error);
+  request.onsuccess = () => {
+    const keys = request.result.transaction('files').objectStore('files').getAllKeys();
+    keys.onsuccess = () => resolve(keys.result.sort());
+  };
+}));
+
+// Imports file through the Recordings dialog; what the page says of it.
+async function importFile(page, file) {
+  await page.click('#recordings');
+  await page.setInputFiles('#import-file', file);
+  await waitFor('the import', async () => (await page.textContent('#import-note')) !== '' || false);
+  const said = await page.textContent('#import-note');
+  await page.evaluate(() => { document.getElementById('import-note').textContent = ''; });
+  await page.click('#kept form button');
+  return said;
+}
+
+// The table that RECORDS shows, in its box.
+const tableShown = page => picture(page, 10, 46, 220, 108);
+
+// The table of the menu's speed and level as RECORDS shows it, once it stood still for a
+// few looks.
+async function recordsTable(page) {
+  await keys(page, 'r');
+  await waitPixel(page, 20, 100, '000000');
+  let last, same = 0;
+  await waitFor('the whole table', async () => {
+    const now = await tableShown(page);
+    same = now === last ? same + 1 : 0;
+    last = now;
+    return same === 4 || now;
+  });
+  return last;
 }
 
 describe('the app', () => {
@@ -98,6 +143,89 @@ describe('the app', () => {
       assert.deepEqual(page.errors, []);
     } finally {
       await close();
+      await server.close();
+    }
+  });
+
+  test('exports everything in one profile and imports it whole, or not at all, in another', async () => {
+    const server = await serve();
+    const one = await launch(), two = await launch();
+    try {
+      // The browser keeps nothing for good until it is asked, after the first game.
+      await one.context.addInitScript(() => {
+        let agreed = false;
+        window.persistAsked = 0;
+        navigator.storage.persisted = async () => agreed;
+        navigator.storage.persist = async () => { window.persistAsked++; agreed = true; return true; };
+      });
+      const a = await open(one.context, server.url);
+      await menu(a);
+      assert.match(await a.textContent('#persisted'), /not agreed/);
+      await playToName(a);
+      await nameAndTable(a, 'Shift+E', 'x');
+      assert.equal(await a.evaluate(() => window.persistAsked), 0);
+      await keys(a, 'Enter');
+      await waitFor('the ask to keep', async () => (await a.evaluate(() => window.persistAsked)) === 1);
+      assert.match(await a.textContent('#persisted'), /^kept for good/);
+      const shown = await recordsTable(a);
+      await a.click('#recordings');
+      const [download] = await Promise.all([a.waitForEvent('download'), a.click('#export')]);
+      const file = join(work, 'export.tar');
+      await download.saveAs(file);
+      assert.match(download.suggestedFilename(), /^tavo-export-\d{8}-\d{6}\.tar$/);
+      const kept = (await storedNames(a)).filter(n => n.endsWith('.rec'));
+      assert.equal(kept.length, 1);
+
+      // The desktop game reads what it holds: its score file and recordings, as tar unpacks them.
+      const desk = join(work, 'desk');
+      mkdirSync(desk);
+      const untar = spawnSync('tar', ['-xf', file, '-C', desk]);
+      assert.equal(untar.status, 0, String(untar.stderr));
+      assert.deepEqual(Buffer.from(await storedFile(a, scores)), readFileSync(join(desk, scores)));
+      const verify = spawnSync(native, [`--verify=${join(desk, kept[0])}`], { encoding: 'latin1' });
+      assert.equal(verify.status, 0, verify.stderr);
+      assert.match(verify.stdout, /entry 1: "Ex        "/);
+
+      const b = await open(two.context, server.url);
+      await menu(b);
+      // A damaged export is refused and changes nothing.
+      const bytes = readFileSync(file);
+      const damaged = Buffer.from(bytes);
+      damaged[bytes.indexOf('TAVO1316.SCO', 1024) + 700] ^= 1;  // inside a file, not a header
+      writeFileSync(join(work, 'damaged.tar'), damaged);
+      writeFileSync(join(work, 'cut.tar'), bytes.subarray(0, 3000));
+      writeFileSync(join(work, 'other.tar'), Buffer.from('tavo-recording 2\n'));
+      for (const name of ['damaged.tar', 'cut.tar', 'other.tar'])
+        assert.match(await importFile(b, join(work, name)), /not imported, and nothing here changed: it is/, name);
+      assert.deepEqual(await storedNames(b), []);
+
+      // A score file already here is replaced only when the player says so.
+      const mine = Array.from({ length: 1701 }, (_, i) => i % 21 === 10 ? 32 : 0);
+      await b.evaluate(data => new Promise(resolve => {
+        const request = indexedDB.open('tavo', 1);
+        request.onsuccess = () => {
+          const t = request.result.transaction('files', 'readwrite');
+          t.objectStore('files').put(new Uint8Array(data), 'TAVO1316.SCO');
+          t.oncomplete = resolve;
+        };
+      }), mine);
+      b.once('dialog', d => d.dismiss());
+      assert.match(await importFile(b, file), /Nothing was imported/);
+      assert.deepEqual(await storedFile(b, scores), mine);
+      assert.deepEqual(await storedNames(b), [scores]);
+      b.once('dialog', d => d.accept());
+      assert.match(await importFile(b, file), /Imported 2 files/);
+      assert.deepEqual(await storedNames(b), [scores, kept[0]].sort());
+      await keys(b, 's', 's', 'l', 'l');
+      await keys(b, 'r');
+      await waitFor('the same table', async () => {
+        const now = await tableShown(b);
+        return now === shown || now;
+      });
+      assert.deepEqual([...a.errors, ...b.errors], []);
+    } finally {
+      await one.close();
+      await two.close();
       await server.close();
     }
   });
