@@ -239,6 +239,35 @@ TEST_P(ServerTest, KeepsEveryAcknowledgedEntryWhenKilledDuringABurst) {
   EXPECT_EQ(store->check(), "");
 }
 
+TEST_P(ServerTest, TwoServersOnOneDatabaseListEachGameOnce) {
+  ServerProcess one(db_), two(db_);
+  ASSERT_NE(one.port(), 0) << one.output();
+  ASSERT_NE(two.port(), 0) << two.output();
+  constexpr int games = 6;
+  std::vector<std::pair<std::string, std::string>> copies;  // the whole run, its kept game
+  for (int i = 0; i < games; ++i) {
+    std::string name = "Q", kept;  // not "Q" + ...: GCC 12's -Wrestrict again
+    name += std::to_string(i);
+    std::string whole = game_recording(name, 300 + i, 2, "", &kept);
+    copies.emplace_back(whole, kept);
+  }
+  std::vector<std::multiset<int>> answers(games);
+  std::mutex lock;
+  std::vector<std::thread> senders;
+  for (int server = 0; server < 2; ++server)
+    senders.emplace_back([&, server] {
+      Client client(server ? two.port() : one.port());
+      for (int i = 0; i < games; ++i) {
+        int status = client.submit(server ? copies[i].second : copies[i].first).first;
+        std::lock_guard<std::mutex> hold(lock);
+        answers[i].insert(status);
+      }
+    });
+  for (std::thread& t : senders) t.join();
+  for (int i = 0; i < games; ++i) EXPECT_EQ(answers[i], (std::multiset<int>{201, 409})) << i;
+  EXPECT_EQ(Client(one.port()).get_json(slow_beginner).size(), size_t(games));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, ServerTest, testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return std::string(info.param); });
 
