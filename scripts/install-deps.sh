@@ -19,7 +19,7 @@ packages=(
   libsdl2-dev libx11-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool openbox
-  appstream desktop-file-utils lintian dpkg-dev fakeroot
+  appstream desktop-file-utils lintian dpkg-dev fakeroot systemd
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev nlohmann-json3-dev libssl-dev
 )
 web=false

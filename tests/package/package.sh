@@ -56,3 +56,20 @@ cp "$here/game.tavo" "$work/start/"
 table=$("$scores" show "$work/data/TAVO1316.SCO" 208)
 [[ $table == *'2.0 "DEB       "'* ]] || fail "no DEB first in the FAST table: $table"
 echo "package: $deb passes"
+
+# The records server's package beside it: lintian clean, its service sound, its programs
+# where the service starts them.
+records=("$work"/out/tavo-records_*.deb)
+[ -f "${records[0]}" ] || fail "no tavo-records package in $work/out"
+lintian --fail-on error "${records[0]}" || fail "lintian reports errors in tavo-records"
+dpkg-deb -x "${records[0]}" "$work/records"
+for f in usr/bin/tavo-records usr/bin/tavo-records-check lib/systemd/system/tavo-records.service \
+  usr/share/man/man1/tavo-records.1.gz usr/share/doc/tavo-records/copyright; do
+  [ -f "$work/records/$f" ] || fail "no $f in the tavo-records package"
+done
+unit=$work/tavo-records.service
+sed "s|/usr/bin/|$work/records/usr/bin/|" "$work/records/lib/systemd/system/tavo-records.service" >"$unit"
+systemd-analyze verify "$unit" || fail "systemd finds fault with the service"
+"$work/records/usr/bin/tavo-records" --help | grep -q -- --trusted-proxy ||
+  fail "the unpacked records server does not run"
+echo "package: ${records[0]} passes"
