@@ -532,10 +532,16 @@ describe('the page', () => {
         await leave();
         await page.waitForTimeout(300);
         const away = await picture(page);
+        // Said in the title, the picture dimmed on the page only: the game's stays as it is.
+        assert.equal(await page.title(), 'TAVO! - paused');
+        assert.match(await page.evaluate(() => getComputedStyle(Module.page.canvas).filter),
+                     /brightness/);
         await page.waitForTimeout(5000);
         assert.equal(await picture(page), away, 'the picture stood still for the 5 seconds away');
         await back();
         await waitFor('the clock going on', async () => await picture(page) !== away, 5000);
+        assert.equal(await page.title(), 'TAVO!');
+        assert.equal(await page.evaluate(() => getComputedStyle(Module.page.canvas).filter), 'none');
       }
       // Unchecked, the game runs on while hidden; the page keeps the choice.
       await page.uncheck('#pause');
@@ -567,24 +573,38 @@ describe('the page', () => {
     }
   });
 
+  // A pad of the standard mapping whose buttons a test presses; the page asks for pads only
+  // once one is connected.
+  async function fakePad(context) {
+    await context.addInitScript(() => {
+      const pad = { mapping: 'standard', axes: [0, 0, 0, 0],
+                    buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+      window.testPad = pad;
+      window.padPolls = 0;
+      navigator.getGamepads = () => { window.padPolls++; return [pad]; };
+    });
+  }
+  async function connectPad(page) {
+    assert.equal(await page.evaluate(() => window.padPolls), 0, 'no polling without a pad');
+    await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+  }
+  function padPresser(page) {
+    return async (button, ms = 150) => {
+      await page.evaluate(b => { window.testPad.buttons[b].pressed = true; }, button);
+      await page.waitForTimeout(ms);
+      await page.evaluate(b => { window.testPad.buttons[b].pressed = false; }, button);
+      await page.waitForTimeout(ms);
+    };
+  }
+
   test('a gamepad moves the menu by its d-pad and clicks with its south button', async () => {
     const { context, close } = await launch();
     try {
-      // A pad of the standard mapping whose buttons the test presses.
-      await context.addInitScript(() => {
-        const pad = { mapping: 'standard', axes: [0, 0, 0, 0],
-                      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
-        window.testPad = pad;
-        navigator.getGamepads = () => [pad];
-      });
+      await fakePad(context);
       const page = await open(context, server.url);
       await menu(page);
-      const press = async (button, ms = 150) => {
-        await page.evaluate(b => { window.testPad.buttons[b].pressed = true; }, button);
-        await page.waitForTimeout(ms);
-        await page.evaluate(b => { window.testPad.buttons[b].pressed = false; }, button);
-        await page.waitForTimeout(ms);
-      };
+      await connectPad(page);
+      const press = padPresser(page);
       await press(13);  // d-pad down
       await waitPixel(page, 10, 30, red);
       await page.evaluate(() => { window.testPad.axes[1] = -1; });  // the stick up
@@ -592,8 +612,42 @@ describe('the page', () => {
       await page.evaluate(() => { window.testPad.axes[1] = 0; });
       await press(13);
       await waitPixel(page, 10, 30, red);
+      await page.evaluate(() => window.dispatchEvent(new Event('gamepaddisconnected')));
+      await page.waitForTimeout(100);
+      const polls = await page.evaluate(() => window.padPolls);
+      await page.waitForTimeout(300);
+      assert.equal(await page.evaluate(() => window.padPolls), polls, 'no polling once it is gone');
+      await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
       await press(0);  // south: the click, on QUIT
       await ended(page, 0);
+    } finally {
+      await close();
+    }
+  });
+
+  test('a gamepad starts the game, ends it and types its name into the records', async () => {
+    const { context, close } = await launch();
+    try {
+      await fakePad(context);
+      const page = await open(context, server.url);
+      await menu(page);
+      await keys(page, 'b', '0', '0', '0', '2', 'Enter', 's', 's', 'l', 'l');  // a short game
+      await connectPad(page);
+      const press = padPresser(page);
+      await press(9);  // Start: P, which plays
+      await waitFor('the name prompt', async () => {
+        if (await pixel(page, 100, 100) === '000000' && await pixel(page, 20, 100) === grey) return true;
+        await press(8);  // Back: M, once the fire is out
+        return false;
+      }, 30000, 100);
+      await press(3);  // Y: typing
+      assert.equal(await page.title(), 'TAVO! - typing');
+      for (const b of [12, 12, 15, 12, 13, 1, 12]) await press(b);  // B, A, 9 erased, A
+      await press(9);  // Start: Enter
+      await waitPixel(page, 20, 100, '000000');  // the table
+      assert.equal(await page.title(), 'TAVO!');
+      const scores = await storedFile(page, 'TAVO1316.SCO');
+      assert.ok(table(scores, expert, fast).some(e => e.name === 'BA        '), 'the name in the table');
     } finally {
       await close();
     }

@@ -80,6 +80,9 @@ EM_JS(void, page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 // 1 while the page is away (hidden, or the window lost the focus) and the player wants the
 // game to stand still then.
 EM_JS(int, page_away, (), { return Module.page.away() ? 1 : 0; });
+// What the title says of the game: held while the page is away, and the pad typing.
+EM_JS(void, page_paused, (int on), { Module.page.state('paused', on); });
+EM_JS(void, page_pad_typing, (int on), { Module.page.state('typing', on); });
 // The colour view chosen on the page, as host::View numbers them.
 EM_JS(int, page_view, (), { return Module.page.settings.view; });
 // The mode the player last chose in the dialogue: its width (which 0) or height (1); 0
@@ -176,7 +179,8 @@ double WebHost::game_ms() const {
 }
 
 void WebHost::check_away() {
-  away_.set_away(!over_ && page_away(), now_us());
+  bool now_away = !over_ && page_away();
+  if (away_.set_away(now_away, now_us())) page_paused(now_away);
 }
 
 uint64_t WebHost::ticks() {
@@ -254,8 +258,18 @@ EM_BOOL WebHost::on_blur(int, const EmscriptenFocusEvent*, void* self) {
 
 void WebHost::pad(int control, bool down) {
   // From the first safe point to the end.
-  if (!attached_ || control < 0 || control >= pad_controls) return;
-  if (control == pad_south) {  // the left button, as a click on each screen
+  using host::PadControl;
+  if (!attached_ || control < 0 || control > int(PadControl::north)) return;
+  std::vector<uint8_t> typed;
+  bool was = typing_.on();
+  if (down && typing_.press(PadControl(control), &typed)) {
+    for (uint8_t c : typed) pc::post_scan_code(c);
+    if (typing_.on() != was) page_pad_typing(typing_.on());
+    page_wake();
+    return;
+  }
+  if (control == int(PadControl::north)) return;
+  if (control == int(PadControl::south)) {  // the left button, as a click on each screen
     if (pad_left_ == down) return;
     pad_left_ = down;
     if (!buttons_down_[0]) pc::post_mouse_button(0, down);
@@ -263,14 +277,14 @@ void WebHost::pad(int control, bool down) {
     return;
   }
   // The key of each control, by KeyboardEvent.code and .key.
-  static const char* const codes[pad_controls][2] = {{"ArrowUp", "ArrowUp"},
-                                                     {"ArrowDown", "ArrowDown"},
-                                                     {"ArrowLeft", "ArrowLeft"},
-                                                     {"ArrowRight", "ArrowRight"},
-                                                     {"", ""},
-                                                     {"Escape", "Escape"},
-                                                     {"KeyP", "p"},
-                                                     {"KeyM", "m"}};
+  static const char* const codes[][2] = {{"ArrowUp", "ArrowUp"},
+                                         {"ArrowDown", "ArrowDown"},
+                                         {"ArrowLeft", "ArrowLeft"},
+                                         {"ArrowRight", "ArrowRight"},
+                                         {"", ""},
+                                         {"Escape", "Escape"},
+                                         {"KeyP", "p"},
+                                         {"KeyM", "m"}};
   const char* const* key = codes[control];
   post(down ? keyboard_.press(key[0], key[1]) : keyboard_.release(key[0]));
 }

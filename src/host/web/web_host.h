@@ -12,25 +12,13 @@
 #include "host/web/keys.h"
 #include "pc/pc.h"
 #include "run/clock.h"
+#include "run/pad_typing.h"
 #include "run/run.h"
 #include "run/screen.h"
 #include "run/touch.h"
 #include "run/views.h"
 
 namespace webhost {
-
-// A gamepad's controls, as the page numbers them.
-enum PadControl {
-  pad_up,
-  pad_down,
-  pad_left,
-  pad_right,
-  pad_south,  // the left button
-  pad_east,   // Escape
-  pad_start,  // P
-  pad_back,   // M
-  pad_controls
-};
 
 class WebHost : public pc::Host {
  public:
@@ -51,8 +39,8 @@ class WebHost : public pc::Host {
   // A finger (tavo_touch): whether one aims at the picture now.
   bool touch(int kind, int32_t finger, int x, int y);
 
-  // A gamepad's control pressed or let go; control is a PadControl, as the page numbers
-  // them.
+  // A gamepad's control pressed or let go; control is a host::PadControl, as the page
+  // numbers them.
   void pad(int control, bool down);
 
  private:
@@ -98,6 +86,7 @@ class WebHost : public pc::Host {
   bool captured_ = false;
   bool buttons_down_[2] = {};
   bool pad_left_ = false;  // the gamepad's south button holds the left button down
+  host::PadTyping typing_;
   int motion_x_ = 0, motion_y_ = 0;
 };
 
