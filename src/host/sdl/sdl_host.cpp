@@ -578,7 +578,7 @@ void SdlHost::update() {
     // it fill the screen.
     fitted_for_ = picture;
     if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)))
-      fit_window(picture, false);
+      fit_window(picture, Fit::same_centre);
   }
   if (!s.graphics) capture(false);
 
@@ -614,20 +614,22 @@ void SdlHost::show_window(Size picture) {
     SDL_SetWindowPosition(window_, kept.x, kept.y);
   } else if (display >= 0) {
     SDL_SetWindowPosition(window_, kept.x, kept.y);  // on that display, and fitted there
-    fit_window(picture, false);
+    fit_window(picture, Fit::corner);
   } else {
-    fit_window(picture, true);
+    fit_window(picture, Fit::centre);
   }
   if (options_.fullscreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   SDL_PumpEvents();  // else taking the window's surface can move it back on X11
-  // The decorations are known only once the window is shown.
+  // The decorations are known only once the window is shown. The place kept is the
+  // inside's, which a window manager may have taken for its frame's: it is set again.
   int top = 0, left = 0, bottom = 0, right = 0;
-  if (!same && !options_.fullscreen &&
+  if (!options_.fullscreen &&
       SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
       top + left + bottom + right > 0) {
-    fit_window(picture, display < 0);
+    if (display >= 0) SDL_SetWindowPosition(window_, kept.x, kept.y);
+    if (!same) fit_window(picture, display < 0 ? Fit::centre : Fit::corner);
     SDL_PumpEvents();
   }
   shown_ = true;
@@ -635,13 +637,16 @@ void SdlHost::show_window(Size picture) {
   if (!options_.notice.empty()) set_title(options_.notice);
 }
 
-void SdlHost::fit_window(Size picture, bool centre) {
+void SdlHost::fit_window(Size picture, Fit fit) {
   int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(display, &usable) != 0) usable = {0, 0, 0, 0};
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0)
     top = left = bottom = right = 0;
+  int was_x, was_y, was_w, was_h;
+  SDL_GetWindowPosition(window_, &was_x, &was_y);
+  SDL_GetWindowSize(window_, &was_w, &was_h);
   Size size =
       fit_window_size(picture, options_.scale, {usable.w, usable.h}, {left + right, top + bottom});
   SDL_SetWindowSize(window_, size.w, size.h);
@@ -649,8 +654,9 @@ void SdlHost::fit_window(Size picture, bool centre) {
   int x0 = usable.x + left, y0 = usable.y + top;
   int room_w = usable.w - left - right, room_h = usable.h - top - bottom;
   int x = x0 + std::max(0, (room_w - size.w) / 2), y = y0 + std::max(0, (room_h - size.h) / 2);
-  if (!centre) {
-    SDL_GetWindowPosition(window_, &x, &y);
+  if (fit != Fit::centre) {
+    x = fit == Fit::corner ? was_x : was_x + (was_w - size.w) / 2;
+    y = fit == Fit::corner ? was_y : was_y + (was_h - size.h) / 2;
     x = std::max(x0, std::min(x, x0 + room_w - size.w));
     y = std::max(y0, std::min(y, y0 + room_h - size.h));
   }

@@ -113,7 +113,10 @@ class SdlHost : public pc::Host {
   // Shows the window when it is wanted, and draws the picture if it changed.
   void update();
   void show_window(Size picture);
-  void fit_window(Size picture, bool centre);
+  // The window sized for picture: centred in the usable area, at its top-left corner, or
+  // about its centre (so that one centred stays centred), always within the usable area.
+  enum class Fit { centre, corner, same_centre };
+  void fit_window(Size picture, Fit fit);
   void render();
   void save_picture();
 

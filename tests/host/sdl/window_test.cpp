@@ -143,6 +143,7 @@ class WindowTest : public testing::Test {
     if (image_) XDestroyImage(image_);
     if (display_) XCloseDisplay(display_);
     tavo_process_.reset();
+    wm_.reset();
     xvfb_.reset();
     if (!dir_.empty()) fs::remove_all(dir_);
   }
@@ -166,6 +167,40 @@ class WindowTest : public testing::Test {
     display_ = XOpenDisplay(display_name_.c_str());
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // a window may go away
     return display_ != nullptr;
+  }
+
+  // A window manager on the virtual X server (started by the first), as a desktop has;
+  // false when there is none to start.
+  bool start_wm() {
+    if (!on_path("openbox")) return false;
+    if (!display_ && !start_x()) return false;
+    wm_ = std::make_unique<Process>(
+        std::vector<std::string>{"openbox", "--sm-disable"},
+        std::vector<std::string>{"DISPLAY=" + display_name_, "HOME=" + dir_.string()}, dir_,
+        dir_ / "openbox.log");
+    Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    return eventually([&] {
+      Atom type;
+      int format;
+      unsigned long count = 0, left;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, AnyPropertyType,
+                         &type, &format, &count, &left, &data);
+      if (data) XFree(data);
+      return count > 0;
+    });
+  }
+
+  // The window's inside on the screen: its place and size.
+  sdlhost::Rect inside() {
+    XWindowAttributes a;
+    Window child;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(display_, window_, &a) ||
+        !XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y,
+                               &child))
+      return {};
+    return {x, y, a.width, a.height};
   }
 
   // The program on the virtual X server (started by the first), its window focused: by
@@ -281,7 +316,7 @@ class WindowTest : public testing::Test {
 
   fs::path tavo_, dir_;
   std::vector<std::string> program_;  // the command that starts the program
-  std::unique_ptr<Process> xvfb_, tavo_process_;
+  std::unique_ptr<Process> xvfb_, wm_, tavo_process_;
   std::string display_name_;
   Display* display_ = nullptr;
   Window window_ = 0;
@@ -878,6 +913,45 @@ TEST_F(WindowTest, ADamagedSettingsFileGivesAMessageAndIsLeftAlone) {
   EXPECT_EQ(out.find("read-only", said + told.size()), std::string::npos) << "once: " << out;
   EXPECT_EQ(slurp(settings), kept);
   EXPECT_EQ(fs::status(settings).permissions(), fs::perms::owner_read);
+}
+
+// Under a window manager, which puts frames around windows: ten starts leave the window
+// where it was put, and a mode changed in the dialogue is shown centred as the window was.
+TEST_F(WindowTest, UnderAWindowManagerTheWindowStaysPutAndCentred) {
+  if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
+  if (!start_wm()) GTEST_SKIP() << "skipped: needs openbox";
+  const fs::path settings = dir_ / "config" / "tavo" / "settings";
+  fs::create_directories(settings.parent_path());
+  std::ofstream(settings) << "window-size = 640x480\nwindow-position = 200,150\n"
+                             "window-picture = 320x200\n";
+  for (int start = 0; start < 10; ++start) {
+    SCOPED_TRACE(start);
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    EXPECT_TRUE(eventually([&] { return screenshot() && inside().w == 640; })) << inside().w;
+    sdlhost::Rect at = inside();
+    EXPECT_EQ(at.x, 200);
+    EXPECT_EQ(at.y, 150);
+    close_window();
+    ASSERT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+    EXPECT_NE(slurp(settings).find("\nwindow-position = 200,150\n"), std::string::npos)
+        << slurp(settings);
+  }
+
+  // The text screen's dialogue shown centred, then 800 x 600: centred too.
+  fs::remove(settings);
+  ASSERT_NO_FATAL_FAILURE(start_program({tavo_.string(), "/V"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  xdotool("type 3");
+  key("Return");
+  EXPECT_TRUE(eventually([&] {
+    sdlhost::Rect r = inside();
+    return r.w == 800 && std::abs(r.x + r.w / 2 - 512) <= 2;
+  }, 5)) << inside().w;
+  sdlhost::Rect at = inside();
+  EXPECT_NEAR(at.x + at.w / 2, 512, 2) << at.x;
+  EXPECT_NEAR(at.y + at.h / 2, 384, 20) << at.y << ", a frame's title bar above";
+  close_window();
+  EXPECT_EQ(tavo_process_->wait(20), 0);
 }
 
 // The window carries the game's icon, 64 x 64.
