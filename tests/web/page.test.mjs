@@ -499,55 +499,53 @@ describe('the page', () => {
     }
   });
 
-  // The timer ticks a recording delivered.
-  function recordedTicks(text) {
-    let ticks = 0;
-    for (const l of text.split('\n')) {
-      const w = l.split(' ');
-      if (w[0] === 'i') ticks += Number(w[1]);
-      if (w[0] === 'r') ticks += Number(w[1]) * Number(w[3]);
-    }
-    return ticks;
-  }
-
+  // The page is away, hidden or without the focus, for half a second: the machine is given
+  // no tick meanwhile, as it is given about 9 in half a second while the page is there.
   test('stands still while hidden or without the focus; the run replays exactly', async t => {
     const { context, close } = await launch();
     try {
       const page = await open(context, server.url);
-      const started = Date.now();
+      const ticks = () => page.evaluate(() => Module._tavo_ticks());
+      const ticksOver = async ms => {
+        const before = await ticks();
+        await page.waitForTimeout(ms);
+        return await ticks() - before;
+      };
+      const goesOn = async what => {
+        const from = await ticks();
+        await waitFor(what, async () => await ticks() > from, 5000);
+      };
       await menu(page);
       await keys(page, 'p');  // a game at the slow speed
-      await page.waitForTimeout(1500);
-      const playing = await picture(page);
-      await waitFor('the clock running', async () => await picture(page) !== playing, 5000);
+      await goesOn('the clock running');
+      const here = await ticksOver(500);
+      assert.ok(here >= 5, `${here} ticks in half a second with the page there`);
       const hide = hidden => page.evaluate(h => {
         Object.defineProperty(document, 'hidden', { value: h, configurable: true });
         Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible',
                                                              configurable: true });
         document.dispatchEvent(new Event('visibilitychange'));
       }, hidden);
-      for (const [leave, back] of [[() => hide(true), () => hide(false)],
-                                   [() => page.evaluate(() => window.dispatchEvent(new FocusEvent('blur'))),
-                                    () => page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')))]]) {
+      for (const [how, leave, back] of [
+        ['hidden', () => hide(true), () => hide(false)],
+        ['without the focus', () => page.evaluate(() => window.dispatchEvent(new FocusEvent('blur'))),
+         () => page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')))]]) {
         await leave();
-        await page.waitForTimeout(300);
-        const away = await picture(page);
         // Said in the title, the picture dimmed on the page only: the game's stays as it is.
-        assert.equal(await page.title(), 'TAVO! - paused');
+        await waitFor('the page paused', async () => await page.title() === 'TAVO! - paused', 5000);
         assert.match(await page.evaluate(() => getComputedStyle(Module.page.canvas).filter),
                      /brightness/);
-        await page.waitForTimeout(5000);
-        assert.equal(await picture(page), away, 'the picture stood still for the 5 seconds away');
+        await page.waitForTimeout(200);  // the host's next look at the page
+        assert.equal(await ticksOver(500), 0, `no tick ${how}`);
         await back();
-        await waitFor('the clock going on', async () => await picture(page) !== away, 5000);
+        await goesOn(`the clock going on after ${how}`);
         assert.equal(await page.title(), 'TAVO!');
         assert.equal(await page.evaluate(() => getComputedStyle(Module.page.canvas).filter), 'none');
       }
       // Unchecked, the game runs on while hidden; the page keeps the choice.
       await page.uncheck('#pause');
       await hide(true);
-      const hidden = await picture(page);
-      await waitFor('the clock running while hidden', async () => await picture(page) !== hidden, 5000);
+      await goesOn('the clock running while hidden');
       await hide(false);
       assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('tavo-settings')).pauseWhenAway),
                    false);
@@ -555,12 +553,8 @@ describe('the page', () => {
       await waitPixel(page, 10, 10, red);
       await keys(page, 'q');
       await ended(page, 0);
-      const wall = (Date.now() - started) / 1000;
       const recording = join(work, 'away.rec');
-      const { text } = await savedRecording(page, recording);
-      const seconds = recordedTicks(text) / 18.2065;
-      assert.ok(seconds < wall - 9, `${seconds} seconds of ticks in ${wall}, 10 away`);
-      t.diagnostic(`game time ${seconds.toFixed(2)} s of ${wall.toFixed(2)} s, 10 s away`);
+      await savedRecording(page, recording);
       if (existsSync(native)) {
         const replay = spawnSync(native, ['--headless', `--replay=${recording}`], { encoding: 'latin1' });
         assert.equal(replay.status, 0, replay.stderr);

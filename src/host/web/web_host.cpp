@@ -138,6 +138,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tavo_pad(int control, int down) {
   if (listening) listening->pad(control, down != 0);
 }
 
+// The timer ticks the machine has been given since boot, or -1 outside a run's events
+// (before its first safe point, after its end): the page's tests read its clock so.
+extern "C" EMSCRIPTEN_KEEPALIVE double tavo_ticks() {
+  return listening ? double(listening->told_ticks()) : -1;
+}
+
 WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
 
 WebHost::~WebHost() {

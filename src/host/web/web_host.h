@@ -35,6 +35,7 @@ class WebHost : public pc::Host {
   int console_getch() override;  // from the page's keys
   void ended() override;         // the last picture stays; the page's events stop
   void post(const ScanCodes& codes);
+  uint64_t told_ticks() const { return told_ticks_; }  // what ticks() last answered
   void tap(const char* code);  // a key (KeyboardEvent.code) pressed and let go
   // A finger (tavo_touch): whether one aims at the picture now.
   bool touch(int kind, int32_t finger, int x, int y);
