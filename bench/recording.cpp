@@ -1,6 +1,6 @@
 // Reading the largest recording a replay takes (16 MB) of the smallest records, idle safe
-// points each after a read of the clock: the time it takes, and the bytes its records take in memory for a
-// byte of the text (the counter records_per_text_byte).
+// points each after a read of the clock: the time it takes, and the bytes its records take in
+// memory for a byte of the text (the counter records_per_text_byte).
 #include "record/recording.h"
 
 #include <benchmark/benchmark.h>

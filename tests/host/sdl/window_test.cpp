@@ -943,10 +943,13 @@ TEST_F(WindowTest, UnderAWindowManagerTheWindowStaysPutAndCentred) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   xdotool("type 3");
   key("Return");
-  EXPECT_TRUE(eventually([&] {
-    sdlhost::Rect r = inside();
-    return r.w == 800 && std::abs(r.x + r.w / 2 - 512) <= 2;
-  }, 5)) << inside().w;
+  EXPECT_TRUE(eventually(
+      [&] {
+        sdlhost::Rect r = inside();
+        return r.w == 800 && std::abs(r.x + r.w / 2 - 512) <= 2;
+      },
+      5))
+      << inside().w;
   sdlhost::Rect at = inside();
   EXPECT_NEAR(at.x + at.w / 2, 512, 2) << at.x;
   EXPECT_NEAR(at.y + at.h / 2, 384, 20) << at.y << ", a frame's title bar above";
