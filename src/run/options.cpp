@@ -96,6 +96,14 @@ const Option options[] = {
      "Open the window at N times the picture's size, at most as large as fits the desktop.\n"
      "Without it the window is the largest whole multiple of the picture that fits the "
      "desktop's usable area with the window's frame; a new mode fits it again."},
+    {"--scaling", "whole|fill", "the picture at whole multiples, or filling the window",
+     [](const char* v, Options* o) {
+       return std::string(v) != "auto" && parse_scaling(v, &o->scaling);
+     },
+     false,
+     "Show the picture at whole multiples of its pixels, each the same size (whole), or as "
+     "large as the window allows at its shape (fill).\nWithout it the picture is whole "
+     "multiples where they keep at least 90% of the height it could fill."},
     {"--fullscreen", nullptr, "start in fullscreen",
      [](const char*, Options* o) { return o->fullscreen = true; }, false, "Start in fullscreen."},
     {"--pointer", "relative|direct", "the mouse moves the selection (default) or points at things",
@@ -326,6 +334,20 @@ std::string roff(const char* text) {
 }
 
 }  // namespace
+
+bool parse_scaling(const std::string& name, Scaling* scaling) {
+  for (Scaling s : {Scaling::automatic, Scaling::whole, Scaling::fill}) {
+    if (name == scaling_name(s)) {
+      *scaling = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* scaling_name(Scaling scaling) {
+  return scaling == Scaling::whole ? "whole" : scaling == Scaling::fill ? "fill" : "auto";
+}
 
 bool player_name_ok(const std::string& name) {
   for (char c : name)

@@ -20,11 +20,19 @@ struct HeadlessOptions {
   bool direct_pointer = false;
 };
 
+// How the window fills its inside with the picture: whole-number factors, so that every
+// game pixel is the same size, or the largest size of its shape; by default whole numbers
+// where they keep at least 90% of the largest picture's height.
+enum class Scaling { automatic, whole, fill };
+bool parse_scaling(const std::string& name, Scaling* scaling);  // "auto", "whole", "fill"
+const char* scaling_name(Scaling scaling);
+
 struct Options {
   bool help = false, version = false;
   bool headless = false;
-  std::string script;  // --script=FILE
-  int scale = 0;       // --scale=N: the window's first size; 0 fits the desktop
+  std::string script;                    // --script=FILE
+  int scale = 0;                         // --scale=N: the window's first size; 0 fits the desktop
+  Scaling scaling = Scaling::automatic;  // --scaling=whole|fill
   bool fullscreen = false;
   bool direct_pointer = false;          // --pointer=direct
   std::string console;                  // --console: "stdin" or "keyboard"; empty: the host's own

@@ -72,6 +72,7 @@ bool take(const std::string& key, const std::string& value, Settings* s, bool* k
   if (key == "view") return parse_view(value, &s->view);
   if (key == "pause-when-away") return yes_no(value, &s->pause_when_away);
   if (key == "view-snapshots") return yes_no(value, &s->view_snapshots);
+  if (key == "scaling") return parse_scaling(value, &s->scaling);
   if (key == "name") {
     if (!value.empty() && !player_name_ok(value)) return false;
     s->name = value;
@@ -147,6 +148,9 @@ std::string format_settings(const Settings& s) {
       << "view = " << view_name(s.view) << "\n"
       << "# Snapshots in those colours too: yes or no (no: the game's own).\n"
       << "view-snapshots = " << (s.view_snapshots ? "yes" : "no") << "\n"
+      << "# The picture at whole multiples, every pixel the same size (whole), as large as\n"
+      << "# fits (fill), or whole where that keeps 90% of the height (auto).\n"
+      << "scaling = " << scaling_name(s.scaling) << "\n"
       << "# Stop the game's clock while the window is not in front: yes or no.\n"
       << "pause-when-away = " << (s.pause_when_away ? "yes" : "no") << "\n"
       << "# The video mode chosen in the /V dialogue (WIDTHxHEIGHT), or ask.\n"
@@ -202,6 +206,7 @@ void apply_settings(const Settings& s, const std::vector<char*>& game_args, Opti
   o->fullscreen = s.fullscreen;
   o->view = s.view;
   o->view_snapshots = s.view_snapshots;
+  o->scaling = s.scaling;
   o->player_name = s.name;
   o->pause_when_away = s.pause_when_away;
   o->direct_pointer = s.pointer == "direct";

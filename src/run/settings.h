@@ -21,6 +21,7 @@ struct Settings {
   bool pause_when_away = true;
   int mode_w = 0, mode_h = 0;  // the mode last chosen in the /V dialogue; 0: none
   bool view_snapshots = false;
+  Scaling scaling = Scaling::automatic;
   std::string name;  // for a day's game that made no entry (--name); empty: none
   // Lines of keys this program does not know, or with values it cannot take: kept as they
   // are, so that writing the file loses nothing of it.

@@ -676,7 +676,7 @@ void SdlHost::render() {
   if (all) {
     window_size_ = size;
     taps_mode_ = mode_;
-    place_ = letterbox(display_size(mode_), size);
+    place_ = picture_place(mode_, size, options_.scaling);
     taps_x_ = sharp_taps(mode_.w, place_.w);
     taps_y_ = sharp_taps(mode_.h, place_.h);
     scaled_[0].resize(size_t(place_.w));

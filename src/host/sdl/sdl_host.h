@@ -22,6 +22,7 @@ namespace sdlhost {
 
 struct Options {
   int scale = 0;  // first window size in display sizes; 0: as large as fits the desktop
+  host::Scaling scaling = host::Scaling::automatic;  // of the picture in the window
   bool fullscreen = false;
   // The pointer picks what it points at (never captured); else the mouse moves the game's
   // selection by its motion, once a click has taken the pointer.

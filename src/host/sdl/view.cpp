@@ -1,6 +1,7 @@
 #include "host/sdl/view.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace sdlhost {
 
@@ -70,6 +71,35 @@ std::string window_title(const std::vector<std::string>& parts) {
   for (const std::string& part : parts)
     if (!part.empty()) title += " - " + part;
   return title;
+}
+
+}  // namespace sdlhost
+
+namespace sdlhost {
+
+Rect whole_place(Size mode, Size window) {
+  if (mode.w <= 0 || mode.h <= 0) return {};
+  const Aspect a = mode_aspect(mode);  // one pixel's width and height
+  for (int ky = window.h / mode.h; ky >= 1; --ky) {
+    int kx = std::max(1, int((int64_t(ky) * a.x * 2 + a.y) / (2 * int64_t(a.y))));
+    // Within a tenth of the pixel's shape, and in the window.
+    if (std::abs(int64_t(kx) * a.y - int64_t(ky) * a.x) * 10 > int64_t(ky) * a.x ||
+        kx * mode.w > window.w)
+      continue;
+    int w = kx * mode.w, h = ky * mode.h;
+    return {(window.w - w) / 2, (window.h - h) / 2, w, h};
+  }
+  return {};
+}
+
+Rect picture_place(Size mode, Size window, host::Scaling scaling) {
+  Rect fill = letterbox(display_size(mode), window);
+  if (scaling == host::Scaling::fill) return fill;
+  Rect whole = whole_place(mode, window);
+  if (whole.w == 0) return fill;
+  if (scaling == host::Scaling::automatic && int64_t(whole.h) * 10 < int64_t(fill.h) * 9)
+    return fill;
+  return whole;
 }
 
 }  // namespace sdlhost

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run/clock.h"
+#include "run/options.h"
 
 namespace sdlhost {
 
@@ -35,6 +36,11 @@ Size fit_window_size(Size mode, int scale, Size usable, Size frame = {});
 
 // The picture's place in a window: as large as fits, at its shape, centred.
 Rect letterbox(Size display, Size window);
+// The picture of mode at whole multiples of its pixels, within a tenth of its shape, as
+// large as fits, centred; w 0 when none fits.
+Rect whole_place(Size mode, Size window);
+// Where the window shows the picture of mode, scaled so.
+Rect picture_place(Size mode, Size window, host::Scaling scaling);
 
 // The picture pixel under the window pixel (x, y), for a picture of mode's pixels shown at
 // place; beside the picture, a pixel beyond its edges.

@@ -64,6 +64,7 @@ int WindowRun::run(const host::Options& options, host::Entry entry, int argc, ch
                    const char* argv0) {
   Options window_options;
   window_options.scale = options.scale;
+  window_options.scaling = options.scaling;
   window_options.fullscreen = options.fullscreen;
   window_options.view = options.view;
   window_options.view_snapshots = options.view_snapshots;

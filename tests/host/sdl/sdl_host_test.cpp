@@ -145,6 +145,10 @@ TEST_F(SdlHostTest, ShowsTheModeThroughTheDacAtFourToThree) {
 }
 
 TEST_F(SdlHostTest, LetterboxesAResizedWindow) {
+  close();
+  sdlhost::Options options;
+  options.scaling = host::Scaling::fill;
+  open(options);
   draw_halves();
   pc::safe_point();
   SDL_SetWindowSize(host_->window(), 1200, 600);
@@ -530,6 +534,7 @@ TEST_F(SdlHostTest, AGamepadActsAsArrowKeysTheLeftButtonAndKeys) {
   SDL_Joystick* pad = SDL_JoystickOpen(index);
   ASSERT_TRUE(pad) << SDL_GetError();
   ASSERT_TRUE(SDL_IsGameController(index));
+  next_refresh();
   pc::safe_point();  // the window opens the pad it was told of
 
   auto press = [&](SDL_GameControllerButton b) {

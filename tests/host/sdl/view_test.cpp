@@ -145,3 +145,32 @@ TEST(View, TitlePartsFollowTheNameJoinedByDashes) {
   EXPECT_EQ(sdlhost::window_title({"Board of the day 2026-12-26", "paused", "picture saved"}),
             "TAVO! - Board of the day 2026-12-26 - paused - picture saved");
 }
+
+// Whole multiples keep every game pixel the same size; by default they are taken where
+// they keep 90% of the height that filling would.
+TEST(View, WholeScalingWhereItKeepsNinetyPercentOfTheHeight) {
+  using host::Scaling;
+  struct Case {
+    Size mode, window;
+    Scaling scaling;
+    Rect expect;
+  };
+  const Case cases[] = {
+      {{320, 200}, {1920, 1080}, Scaling::automatic, {320, 40, 1280, 1000}},  // 4 x 5: 93%
+      {{320, 200}, {1920, 1080}, Scaling::fill, {240, 0, 1440, 1080}},
+      {{320, 200}, {1280, 960}, Scaling::automatic, {0, 0, 1280, 960}},  // 3 x 4 keeps 83%
+      {{320, 200}, {1280, 960}, Scaling::whole, {160, 80, 960, 800}},
+      {{640, 480}, {1920, 1080}, Scaling::automatic, {240, 0, 1440, 1080}},  // 2 x 2: 89%
+      {{640, 480}, {1280, 960}, Scaling::automatic, {0, 0, 1280, 960}},
+      {{1600, 1200}, {1024, 768}, Scaling::whole, {0, 0, 1024, 768}},  // not even once: filled
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode.w << "x" << c.mode.h << " in " << c.window.w << "x"
+                                    << c.window.h << " " << host::scaling_name(c.scaling));
+    EXPECT_EQ(sdlhost::picture_place(c.mode, c.window, c.scaling), c.expect);
+  }
+  host::Scaling s = Scaling::automatic;
+  EXPECT_TRUE(host::parse_scaling("fill", &s));
+  EXPECT_EQ(s, Scaling::fill);
+  EXPECT_FALSE(host::parse_scaling("Fill", &s));
+}
