@@ -951,8 +951,8 @@ TEST_F(WindowTest, UnderAWindowManagerTheWindowStaysPutAndCentred) {
       5))
       << inside().w;
   sdlhost::Rect at = inside();
-  EXPECT_NEAR(at.x + at.w / 2, 512, 2) << at.x;
-  EXPECT_NEAR(at.y + at.h / 2, 384, 20) << at.y << ", a frame's title bar above";
+  EXPECT_LE(std::abs(at.x + at.w / 2 - 512), 2) << at.x;
+  EXPECT_LE(std::abs(at.y + at.h / 2 - 384), 20) << at.y << ", a frame's title bar above";
   close_window();
   EXPECT_EQ(tavo_process_->wait(20), 0);
 }
