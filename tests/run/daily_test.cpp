@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -14,18 +14,21 @@ namespace {
 // The table of docs/daily.md is what the code gives.
 TEST(DailyTest, BoardsOfDays) {
   std::istringstream in(daily_doc);
-  std::regex row(R"(\| (\d{4}-\d\d-\d\d) \| (\d+) \| (\d{4}) \|)");
   int rows = 0;
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (!std::regex_match(line, m, row)) continue;
+    // A row of the table: "| YYYY-MM-DD | DAY | BOARD |".
+    char date[11];
+    long long number = 0;
+    int board = 0;
+    if (std::sscanf(line.c_str(), "| %10[0-9-] | %lld | %d |", date, &number, &board) != 3)
+      continue;
     SCOPED_TRACE(line);
     ++rows;
     int64_t day = -1;
-    ASSERT_TRUE(host::parse_date(m[1], &day));
-    EXPECT_EQ(day, std::stoll(m[2]));
-    EXPECT_EQ(host::date_text(day), m[1]);
-    EXPECT_EQ(host::board_of_day(day), std::stoi(m[3]));
+    ASSERT_TRUE(host::parse_date(date, &day));
+    EXPECT_EQ(day, number);
+    EXPECT_EQ(host::date_text(day), date);
+    EXPECT_EQ(host::board_of_day(day), board);
   }
   EXPECT_GE(rows, 8);
 }
