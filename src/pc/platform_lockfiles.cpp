@@ -5,19 +5,29 @@
 // file is closed. Every hold is exclusive: a shared hold (Open::read) keeps other readers
 // out too, stricter than asked and never weaker (a reader waits a moment for another).
 //
-// A holder that ended without removing its lock file (killed, or the machine went down)
-// leaves it behind. It is stale when its process is gone (for a holder that also flocks
-// it, when no flock is on it), or when it names no process (empty or damaged: from a disk
-// that filled up, or a build that wrote lock files in place) and is older than a few
-// seconds; the next opener removes it. The removal happens under a second lock file,
-// NAME.lck.brk, made the same way, and only if the lock file still has the same text and
-// time, so that two openers breaking one stale lock never remove a lock that a third has
-// taken meanwhile. A .brk file is stale by the same rules.
+// A lock file's text: "PID[ flock][ since START BOOT]\n", the holder's process id, whether
+// it flocks the lock file too, and where /proc tells them its start (in clock ticks since
+// boot) and the boot's id, which a process that got the id later cannot match. A Windows
+// build writes "PID windows\n": its ids are not this system's. A holder that ended without
+// removing its lock file (killed, or the machine went down) leaves it behind. It is stale
+// when its process is gone (for a holder that also flocks it, when no flock is on it; for
+// one with a start, when no process of that start and boot has the id), and when it names
+// no process of this system (empty or damaged, from a disk that filled up or a build that
+// writes lock files in place, or a Windows holder's) and has stayed unchanged for longer
+// than any hold lasts.
+//
+// A stale lock is broken by renaming it to a name that only the breaker knows
+// (NAME.lck.PID.brk) and looking at what it took: the lock it judged goes; a lock that
+// another opener made meanwhile (the breaker waited long between its look and its move)
+// goes back under its name, and a holder removes only its own lock file.
+//
+// A file NAME that is not there while a live holder has its lock exists: it is being made
+// (a new file takes its name only at its close), as a file exists from its creation on DOS.
 //
 // A new file (create_new, create) is written as NAME.new under the lock, synced, and linked
 // (create: renamed) to its name at its close, then the folder is synced: the name never
 // shows a part of a file. What a holder killed on the way leaves (NAME.new, the temporary
-// lock files and lock breakers of gone processes) is removed by the next holder.
+// lock files and taken locks of gone processes) is removed by the next holder.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,7 +45,9 @@
 namespace pc::platform::parts {
 namespace {
 
-constexpr time_t damaged_stale_seconds = 2;  // a lock file that names no process
+// Longer than any hold lasts: a lock file that names no process of this system and has
+// stayed unchanged so long is stale.
+constexpr time_t unjudged_stale_seconds = 3;
 
 struct Held {
   std::string name;
@@ -58,6 +70,43 @@ std::string folder_of(const std::string& path) {
 std::string process_id() {
   std::string text = holder_text();
   return text.substr(0, text.find_first_not_of("0123456789"));
+}
+
+// Reads a small file whole into text; false when it cannot be read. mtime: its
+// modification time.
+bool read_text(const std::string& path, std::string* text, time_t* mtime);
+
+// The start of process pid (field 22 of /proc/PID/stat) and the boot's id, or "" where
+// /proc does not tell.
+std::string process_start(const std::string& pid) {
+  std::string stat;
+  time_t unused;
+  if (!read_text("/proc/" + pid + "/stat", &stat, &unused)) return "";
+  size_t at = stat.rfind(')');  // the command name may hold spaces and parentheses
+  for (int field = 2; at != std::string::npos && field < 22; ++field) at = stat.find(' ', at + 1);
+  if (at == std::string::npos) return "";
+  std::string start = stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
+  return start.empty() || start.find_first_not_of("0123456789") != std::string::npos ? "" : start;
+}
+
+std::string boot_id() {
+  std::string id;
+  time_t unused;
+  if (!read_text("/proc/sys/kernel/random/boot_id", &id, &unused)) return "";
+  while (!id.empty() && id.back() == '\n') id.pop_back();
+  return id.empty() || id.find_first_not_of("0123456789abcdef-") != std::string::npos ? "" : id;
+}
+
+// This process's lock file text.
+std::string lock_text() {
+  static const std::string text = [] {
+    std::string t = holder_text();
+    t.pop_back();  // its "\n"
+    std::string start = process_start(process_id()), boot = boot_id();
+    if (!start.empty() && !boot.empty()) t += " since " + start + " " + boot;
+    return t + "\n";
+  }();
+  return text;
 }
 
 bool write_all(int fd, const std::string& text) {
@@ -106,7 +155,7 @@ int make_lock(const std::string& path) {
   ::unlink(tmp.c_str());
   int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
-  bool ok = write_all(fd, holder_text()) && hold_lock_file(fd) && sync_file(fd);
+  bool ok = write_all(fd, lock_text()) && hold_lock_file(fd) && sync_file(fd);
   stop_point("lock-written");
   int linked = ok ? link_file(tmp.c_str(), path.c_str()) : -1;
   int e = errno;
@@ -115,8 +164,7 @@ int make_lock(const std::string& path) {
     // (which the staleness rules allow for).
     ::close(fd);
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    linked =
-        fd >= 0 && write_all(fd, holder_text()) && hold_lock_file(fd) && sync_file(fd) ? 0 : -1;
+    linked = fd >= 0 && write_all(fd, lock_text()) && hold_lock_file(fd) && sync_file(fd) ? 0 : -1;
     e = errno;
   }
   if (linked == 0) stop_point("lock-linked");
@@ -130,42 +178,80 @@ int make_lock(const std::string& path) {
   return fd;
 }
 
-bool stale(const std::string& path, const std::string& text, time_t mtime) {
-  size_t digits = text.find_first_not_of("0123456789");
-  bool plain = digits != 0 && digits != std::string::npos && text.substr(digits) == "\n";
-  bool flocked = digits != 0 && digits != std::string::npos && text.substr(digits) == " flock\n";
+// The words of a lock file's text: "PID[ flock][ since START BOOT]" or "PID windows" and
+// its end of line; false for any other text.
+struct Holder {
+  long pid = 0;
+  bool flocked = false, windows = false;
+  std::string start, boot;
+};
+
+bool parse_holder(const std::string& text, Holder* h) {
+  if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1) return false;
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size() - 1;) {
+    size_t end = text.find_first_of(" \n", at);
+    words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  const std::string& pid = words[0];
   // Process 0 is none (kill() takes it for the caller's whole group).
-  long pid = (plain || flocked) && digits < 10 ? std::strtol(text.c_str(), nullptr, 10) : 0;
-  if (pid > 0) return holder_gone(path, pid, flocked);
-  return std::time(nullptr) - mtime >= damaged_stale_seconds;
+  if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  h->pid = std::strtol(pid.c_str(), nullptr, 10);
+  size_t i = 1;
+  if (words.size() == 2 && words[1] == "windows") {
+    h->windows = true;
+    return true;
+  }
+  if (i < words.size() && words[i] == "flock") {
+    h->flocked = true;
+    ++i;
+  }
+  if (i + 3 == words.size() && words[i] == "since") {
+    h->start = words[i + 1];
+    h->boot = words[i + 2];
+    i += 3;
+  }
+  return h->pid > 0 && i == words.size();
 }
 
-// Removes path if it is stale and still the same file as when it was judged; true when it
-// went (or was gone already).
-bool remove_stale(const std::string& path) {
-  std::string text, now;
-  time_t mtime, then;
-  if (!read_text(path, &text, &mtime)) return errno == ENOENT;
-  if (!stale(path, text, mtime)) return false;
-  if (read_text(path, &now, &then) && now == text && then == mtime) ::unlink(path.c_str());
-  return true;
+bool stale(const std::string& path, const std::string& text, time_t mtime) {
+  Holder h;
+  if (!parse_holder(text, &h) || h.windows)
+    return std::time(nullptr) - mtime >= unjudged_stale_seconds;
+  // A holder of another boot, or an id that another process has got since.
+  if (!h.boot.empty() && !boot_id().empty() && h.boot != boot_id()) return true;
+  if (!h.start.empty()) {
+    std::string start = process_start(std::to_string(h.pid));
+    if (!start.empty() && start != h.start) return true;
+  }
+  return holder_gone(path, h.pid, h.flocked);
 }
 
-// True when the lock file may be tried again: it went away, or it was stale and is gone.
+// The name only this process uses for a lock it takes away to break it.
+std::string taken_name(const std::string& lock) {
+  return lock + "." + process_id() + ".brk";
+}
+
+// Breaks the lock file if it is stale: true when it may be tried again (it went away, or
+// was stale and is gone).
 bool broken(const std::string& lock) {
   std::string text;
   time_t mtime;
   if (!read_text(lock, &text, &mtime)) return errno == ENOENT;
   if (!stale(lock, text, mtime)) return false;
-  std::string breaker = lock + ".brk";
-  int b = make_lock(breaker);
-  if (b < 0) return errno == EEXIST && remove_stale(breaker);  // a breaker that was killed
+  stop_point("lock-judged");
+  std::string taken = taken_name(lock);
+  ::unlink(taken.c_str());
+  if (::rename(lock.c_str(), taken.c_str()) != 0) return errno == ENOENT;
+  stop_point("lock-broken");
   std::string now;
   time_t then;
-  if (read_text(lock, &now, &then) && now == text && then == mtime) ::unlink(lock.c_str());
-  stop_point("lock-broken");
-  ::unlink(breaker.c_str());
-  ::close(b);
+  // A lock made after the judged one went: its holder keeps it.
+  if (!(read_text(taken, &now, &then) && now == text && then == mtime))
+    link_file(taken.c_str(), lock.c_str());
+  ::unlink(taken.c_str());
   return true;
 }
 
@@ -176,19 +262,21 @@ bool ends_with(const std::string& text, const std::string& end) {
 int lock_take(const std::string& name, bool whole_stem);
 void lock_release(const std::string& name, int lock);
 
-// What holders killed on the way left beside name: its new file, the lock breaker of a
-// gone process, and the temporary lock files of gone processes. The files of name's stem
-// (TAVO1316.SCO: TAVO1316*) are swept too when whole_stem is set: a file that is written
-// once under a name of its own (an entry's kept recording) is never opened again, so its
-// stale lock is taken here and let go, which sweeps what its holder left. Only the holder
-// of name's lock calls this.
+// What holders killed on the way left beside name: its new file, the lock breaker of an
+// older build, and the temporary lock files and taken locks of gone processes. The files
+// of name's stem (TAVO1316.SCO: TAVO1316*) are swept too when whole_stem is set: a file
+// that is written once under a name of its own (an entry's kept recording) is never
+// opened again, so its stale lock is taken here and let go, which sweeps what its holder
+// left. Only the holder of name's lock calls this.
 void sweep(const std::string& name, bool whole_stem) {
   std::string base = base_of(name), folder = folder_of(name);
   ::unlink((name + ".new").c_str());
-  remove_stale(name + ".lck.brk");
+  std::string breaker = name + ".lck.brk", text;
+  time_t mtime;
+  if (read_text(breaker, &text, &mtime) && stale(breaker, text, mtime)) ::unlink(breaker.c_str());
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
-  const std::string stem = base.substr(0, base.find('.')), ending = ".new";
+  const std::string stem = base.substr(0, base.find('.'));
   std::vector<std::string> others;  // files of the stem with a lock file
   while (dirent* entry = readdir(dir)) {
     std::string file = entry->d_name;
@@ -198,9 +286,9 @@ void sweep(const std::string& name, bool whole_stem) {
       continue;
     }
     size_t lck = file.rfind(".lck.");
-    if (lck == std::string::npos || !ends_with(file, ending)) continue;
+    if (lck == std::string::npos || !(ends_with(file, ".new") || ends_with(file, ".brk"))) continue;
     if (!whole_stem && file.compare(0, lck, base) != 0) continue;
-    std::string pid = file.substr(lck + 5, file.size() - ending.size() - lck - 5);
+    std::string pid = file.substr(lck + 5, file.size() - 4 - lck - 5);
     if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
       continue;
     if (pid != process_id() && process_gone(std::strtol(pid.c_str(), nullptr, 10)))
@@ -232,7 +320,10 @@ int lock_take(const std::string& name, bool whole_stem) {
 
 void lock_release(const std::string& name, int lock) {
   if (lock < 0) return;
-  ::unlink((name + ".lck").c_str());
+  // Only its own: a lock that a breaker took for stale and could not put back is not.
+  std::string path = name + ".lck", text;
+  time_t mtime;
+  if (read_text(path, &text, &mtime) && text == lock_text()) ::unlink(path.c_str());
   ::close(lock);
 }
 
@@ -315,6 +406,12 @@ bool close_held(int fd, bool written, bool whole) {
 
 bool removed(const char*) {
   return true;
+}
+
+bool being_made(const char* name) {
+  std::string lock = std::string(name) + ".lck", text;
+  time_t mtime;
+  return read_text(lock, &text, &mtime) && !stale(lock, text, mtime);
 }
 
 }  // namespace pc::platform::parts

@@ -20,6 +20,9 @@ bool close_held(int fd, bool written, bool whole);
 // The file name was removed: a variant that keeps files elsewhere too removes it there.
 // False when that failed.
 bool removed(const char* name);
+// A file of that name is being made: another opener holds its name and the new file takes
+// the name at its close. It exists for the program, as a created file does on DOS.
+bool being_made(const char* name);
 
 // A test hook: the process ends at once, as a kill ends it, at the step that the
 // environment variable TAVO_STOP_AT names, and stops (SIGSTOP) at the first step that

@@ -90,14 +90,15 @@ bool remove(const char* name) {
 
 bool exists(const char* name) {
   struct stat sb;
-  return stat(name, &sb) == 0;
+  return stat(name, &sb) == 0 || parts::being_made(name);
 }
 
 bool read_write_allowed(const char* name) {
-  // The owner's bits, not access(): root would pass that for any file.
+  // The owner's bits, not access(): root would pass that for any file. A file being made
+  // is made for reading and writing.
   struct stat sb;
-  return stat(name, &sb) == 0 && S_ISREG(sb.st_mode) && (sb.st_mode & S_IRUSR) &&
-         (sb.st_mode & S_IWUSR);
+  if (stat(name, &sb) != 0) return errno == ENOENT && parts::being_made(name);
+  return S_ISREG(sb.st_mode) && (sb.st_mode & S_IRUSR) && (sb.st_mode & S_IWUSR);
 }
 
 Error last_error() {

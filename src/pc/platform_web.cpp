@@ -208,6 +208,11 @@ bool close_held(int fd, bool written, bool whole) {
 
 void stop_point(const char*) {}
 
+// A name another page holds shows as an empty copy here once an open met its hold (above).
+bool being_made(const char*) {
+  return false;
+}
+
 bool removed(const char* name) {
   if (store_save(name)) return true;  // no copy left: the record goes
   errno = EIO;

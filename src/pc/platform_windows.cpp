@@ -123,9 +123,9 @@ void stop_point(const char* step) {
   }
 }
 
-// What killed holders left beside name: its new file, the lock breaker and the temporary
-// lock files of the other builds (NAME.lck.brk, NAME.lck.PID.new), and the new files of
-// its stem's other files (TAVO1316.SCO: TAVO1316*) that nobody holds: a file written once
+// What killed holders left beside name: its new file, the lock breakers and the temporary
+// lock files of the other builds (NAME.lck.brk, NAME.lck.PID.brk, NAME.lck.PID.new), and the new
+// files of its stem's other files (TAVO1316.SCO: TAVO1316*) that nobody holds: a file written once
 // under a name of its own (an entry's kept recording) is never opened again. Under name's
 // lock only.
 void sweep(const std::wstring& name) {
@@ -135,8 +135,10 @@ void sweep(const std::wstring& name) {
   std::wstring folder = slash == std::wstring::npos ? L"" : name.substr(0, slash + 1);
   std::wstring base = name.substr(folder.size()), stem = base.substr(0, base.find(L'.'));
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((name + L".lck.*.new").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
+  HANDLE search;
+  for (const wchar_t* left : {L".lck.*.new", L".lck.*.brk"}) {
+    search = FindFirstFileW((name + left).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
     do DeleteFileW((folder + found.cFileName).c_str());
     while (FindNextFileW(search, &found));
     FindClose(search);
@@ -306,14 +308,31 @@ static DWORD attributes(const char* name) {
   return wide(name, &path) ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
 }
 
+// Another opener holds the name's lock file while the new file is not yet under the name
+// (it takes the name at its close): the file exists for the program, as a created file
+// does on DOS.
+static bool being_made(const char* name) {
+  std::wstring path;
+  if (!wide(name, &path)) return false;
+  HANDLE lock = CreateFileW((path + L".lck").c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (lock != INVALID_HANDLE_VALUE) {
+    CloseHandle(lock);
+    return false;
+  }
+  DWORD e = GetLastError();
+  return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED;
+}
+
 bool exists(const char* name) {
-  return attributes(name) != INVALID_FILE_ATTRIBUTES;
+  return attributes(name) != INVALID_FILE_ATTRIBUTES || being_made(name);
 }
 
 bool read_write_allowed(const char* name) {
   DWORD a = attributes(name);
-  return a != INVALID_FILE_ATTRIBUTES &&
-         !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY));
+  if (a == INVALID_FILE_ATTRIBUTES) return being_made(name);  // made for reading and writing
+  return !(a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY));
 }
 
 Error last_error() {

@@ -52,7 +52,14 @@ done
 bash -c 'exit 0' &
 wait $!
 dead=$!
+# A live process that holds nothing (1), its real start and this boot, and a boot of before.
+boot=$(cat /proc/sys/kernel/random/boot_id)
+start=$(sed 's/.*) //' /proc/1/stat | cut -d' ' -f20)
 leftovers=(
+  "TAVO1316.SCO.lck|1 since $((start + 1)) $boot\n|0"
+  "TAVO1316.SCO.lck|1 flock since $start 00000000-0000-0000-0000-000000000000\n|0"
+  "TAVO1316.SCO.lck|32 windows\n|10"
+  "TAVO1316.SCO.lck|$dead\n|0;TAVO1316.SCO.lck.$dead.brk|$dead\n|0"
   "TAVO1316.SCO.lck|$dead\n|0"
   "TAVO1316.SCO.lck|$dead flock\n|0"
   "TAVO1316.SCO.lck||10"

@@ -2,8 +2,9 @@
 # One copy is stopped while it holds the score file (TAVO_PAUSE_AT=lock-taken: its first
 # open, where it reads the table after its game); a second copy that finishes a game
 # meanwhile is kept out, tries for its 80 ticks and ends with the open error, without
-# writing. Once the first goes on, its entry is stored and the table is whole. With
-# TAVO_OTHER set (another build's program), the copies are one of each build, both ways
+# writing. Once the first goes on, its entry is stored and the table is whole. The same
+# when there is no score file: the first copy holds the one it is making, which the second
+# sees as a file there and waits for as for a held one. With TAVO_OTHER set (another build's program), the copies are one of each build, both ways
 # round.
 # Usage: held_copies.sh SCORE_FILE_TOOL WORK TAVO... (the program's command)
 set -u
@@ -18,28 +19,35 @@ game_script FIRST > FIRST.tavo
 game_script SECOND > SECOND.tavo
 
 failures=""
-round() {  # round NAME FIRST_COMMAND... -- SECOND_COMMAND...
-  local name=$1
-  shift
+stopped() {  # stopped PID STEP: waits until the copy stops at STEP (a Windows one makes
+  # STEP.paused and waits while it is there); false when it ends or takes too long
+  local state="" n=0
+  while [ "$state" != T ] && [ $n -lt 600 ]; do
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2> /dev/null | cut -c1)
+    [ -e "$2.paused" ] && state=T
+    [ -n "$state" ] || return 1
+    [ "$state" = T ] || sleep 0.05
+    n=$((n + 1))
+  done
+  [ "$state" = T ]
+}
+round() {  # round NAME new|old FIRST_COMMAND... -- SECOND_COMMAND...: no score file, or one
+  local name=$1 file=$2
+  shift 2
   local first=() second=()
   while [ "$1" != "--" ]; do first+=("$1"); shift; done
   shift
   second=("$@")
   rm -rf "$name" && mkdir "$name" && cd "$name" || exit 1
-  "$tool" make TAVO1316.SCO 208 || exit 1
+  [ "$file" = new ] || "$tool" make TAVO1316.SCO 208 || exit 1
   TAVO_PAUSE_AT=lock-taken "${first[@]}" --headless --script=../FIRST.tavo > first.txt 2>&1 &
   local pid=$!
-  local state="" n=0
-  # Stopped (state T), or for a Windows program waiting while lock-taken.paused is there.
-  while [ "$state" != T ] && [ $n -lt 600 ]; do
-    state=$(sed 's/.*) //' "/proc/$pid/stat" 2> /dev/null | cut -c1)
-    [ -e lock-taken.paused ] && state=T
-    [ "$state" = T ] || sleep 0.05
-    n=$((n + 1))
-  done
-  [ "$state" = T ] || failures+="$name: the first copy never stopped at its hold"$'\n'
-  "${second[@]}" --headless --script=../SECOND.tavo > second.txt 2>&1
+  stopped $pid lock-taken || failures+="$name: the first copy never stopped at its hold"$'\n'
+  "${second[@]}" --headless --script=../SECOND.tavo --record=second.rec > second.txt 2>&1
   local rc=$?
+  grep -q "^f open-excl TAVO1316.SCO -1$" second.rec ||
+    failures+="$name: the second copy never waited for the held file"$'\n'
+  rm -f second.rec
   kill -CONT "$pid"
   rm -f lock-taken.paused
   wait "$pid"
@@ -55,8 +63,46 @@ round() {  # round NAME FIRST_COMMAND... -- SECOND_COMMAND...
   [ -z "$left" ] || failures+="$name: left behind: $left"$'\n'
   cd ..
 }
-round one "${tavo[@]}" -- "${other[@]}"
-[ -z "${TAVO_OTHER:-}" ] || round other "${other[@]}" -- "${tavo[@]}"
+# Two copies break one stale lock: the first has judged it and waits (lock-judged) while
+# the second breaks it and holds the file (lock-taken). The first, going on, takes the
+# second's lock away, sees that it is not the one it judged, and puts it back: it is kept
+# out for its 80 ticks.
+breaking() {  # breaking FIRST_COMMAND... -- SECOND_COMMAND...
+  local first=() second=()
+  while [ "$1" != "--" ]; do first+=("$1"); shift; done
+  shift
+  second=("$@")
+  rm -rf breaking && mkdir breaking && cd breaking || exit 1
+  "$tool" make TAVO1316.SCO 208 || exit 1
+  bash -c 'exit 0' &
+  wait $!
+  echo $! > TAVO1316.SCO.lck
+  TAVO_PAUSE_AT=lock-judged "${first[@]}" --headless --script=../FIRST.tavo \
+    --record=first.rec > first.txt 2>&1 &
+  local first_pid=$!
+  stopped $first_pid lock-judged || failures+="breaking: the first copy never judged the lock"$'\n'
+  TAVO_PAUSE_AT=lock-taken "${second[@]}" --headless --script=../SECOND.tavo > second.txt 2>&1 &
+  local second_pid=$!
+  stopped $second_pid lock-taken || failures+="breaking: the second copy never held"$'\n'
+  kill -CONT $first_pid
+  rm -f lock-judged.paused
+  wait $first_pid
+  local first_rc=$?
+  kill -CONT $second_pid
+  rm -f lock-taken.paused
+  wait $second_pid || failures+="breaking: the second copy ended with $?: $(cat second.txt)"$'\n'
+  [ $first_rc -eq 1 ] && grep -q "^f open-excl TAVO1316.SCO -1$" first.rec ||
+    failures+="breaking: the first copy held with the second ($first_rc): $(cat first.txt)"$'\n'
+  "$tool" show TAVO1316.SCO 208 > table.txt
+  grep -q '^0\.0 "SECOND    "00 ' table.txt || failures+="breaking: SECOND was not stored"$'\n'
+  cd ..
+}
+
+round one old "${tavo[@]}" -- "${other[@]}"
+# Windows takes a left lock file over as it is (its own go with their handles): it breaks none.
+[[ "${tavo[*]}" == *.exe* ]] || breaking "${tavo[@]}" -- "${other[@]}"
+round making new "${tavo[@]}" -- "${other[@]}"
+[ -z "${TAVO_OTHER:-}" ] || round other old "${other[@]}" -- "${tavo[@]}"
 
 if [ -n "$failures" ]; then
   printf '%s' "$failures"

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Several copies of the program finish games against one score file at the same moment.
+# First, in rounds, on a folder without a score file: the copy that makes it holds it until
+# it is whole, and the others wait for it as for a held file.
 # The file is held by another opener while they start, so every copy waits in its retry
 # loop and they all go for the file when it is let go. The waits after the name outlast
 # the retries, so that no key reaches the menu, which empties the key queue. No qualifying entry may be lost,
@@ -23,10 +25,6 @@ copy_program() {  # copy_program I: the command of copy I
 copies=6
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
-# Table 0 (BEGINNER, SLOW) holds nine low scores that every game beats.
-"$tool" make TAVO1316.SCO 208 0.0:S9:9:1:1:1 0.1:S8:8:1:1:1 0.2:S7:7:1:1:1 0.3:S6:6:1:1:1 \
-  0.4:S5:5:1:1:1 0.5:S4:4:1:1:1 0.6:S3:3:1:1:1 0.7:S2:2:1:1:1 0.8:S1:1:1:1:1 || exit 1
-
 for i in $(seq 1 $copies); do
   cat > copy$i.tavo <<SCRIPT
 key x
@@ -45,6 +43,34 @@ wait 300
 key q
 SCRIPT
 done
+
+failures=""
+for round in 1 2 3 4 5; do
+  mkdir "empty$round" && cd "empty$round" || exit 1
+  pids=()
+  for i in $(seq 1 $copies); do
+    copy_program "$i"
+    "${program[@]}" --headless --script=../copy$i.tavo > out$i.txt 2>&1 &
+    pids+=($!)
+  done
+  for i in $(seq 1 $copies); do
+    wait "${pids[$((i - 1))]}" ||
+      failures+="empty folder, round $round: copy $i ended with $?: $(cat out$i.txt)"$'\n'
+  done
+  "$tool" show TAVO1316.SCO 208 > table.txt
+  for i in $(seq 1 $copies); do
+    grep -q "^0\.[0-5] $(printf '"%-10s"00 ' COPY$i)" table.txt ||
+      failures+="empty folder, round $round: COPY$i was not kept"$'\n'
+  done
+  for want in '^size 1701$' '^falling$'; do
+    grep -q "$want" table.txt || failures+="empty folder, round $round: table lacks $want"$'\n'
+  done
+  cd ..
+done
+
+# Table 0 (BEGINNER, SLOW) holds nine low scores that every game beats.
+"$tool" make TAVO1316.SCO 208 0.0:S9:9:1:1:1 0.1:S8:8:1:1:1 0.2:S7:7:1:1:1 0.3:S6:6:1:1:1 \
+  0.4:S5:5:1:1:1 0.5:S4:4:1:1:1 0.6:S3:3:1:1:1 0.7:S2:2:1:1:1 0.8:S1:1:1:1:1 || exit 1
 
 # Held by the holder, which holds files as the program's platform does, and lets go when
 # its input ends, 2 seconds after the copies started.
@@ -68,7 +94,6 @@ sleep 2
 exec 3>&-
 wait $holder_pid || { echo "the holder failed"; exit 1; }
 rm -f release held.txt
-failures=""
 for i in $(seq 1 $copies); do
   wait "${pids[$((i - 1))]}"
   rc=$?
