@@ -1,10 +1,10 @@
 #include "run/settings.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -14,6 +14,8 @@
 #include "run/paths.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -179,21 +181,72 @@ std::string default_settings_file() {
 #endif
 }
 
+namespace {
+
+// At most settings_max_bytes + 1 bytes of a regular file (a link is followed to one), so
+// that a larger one is known for larger; nothing is waited for: a fifo, a device or a
+// folder is refused at once. "" or why not.
+std::string read_bounded(const std::string& file, std::string* text) {
+  char buf[4096];
+#ifdef _WIN32
+  std::error_code ec;
+  if (!fs::is_regular_file(path_of(file), ec)) return "is not a file; the defaults are used";
+  FILE* f = open_file(file, "rb");
+  if (!f) return "cannot be read; the defaults are used";
+  size_t n;
+  while (text->size() <= settings_max_bytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    text->append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+#else
+  int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "cannot be read; the defaults are used";
+  struct stat sb;
+  if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+    ::close(fd);
+    return "is not a file; the defaults are used";
+  }
+  bool ok = true;
+  while (ok && text->size() <= settings_max_bytes) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n >= 0;
+    if (n <= 0) break;
+    text->append(buf, size_t(n));
+  }
+  ::close(fd);
+#endif
+  return ok ? "" : "cannot be read; the defaults are used";
+}
+
+// What programs killed while writing the settings left: their temporary files, long
+// older than any write takes (a live one is another program's, about to be moved).
+void sweep_temporaries(const fs::path& path) {
+  std::error_code ec;
+  fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const std::string prefix = path.filename().string() + ".new";
+  auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::error_code stat;
+    auto written = fs::last_write_time(it->path(), stat);
+    if (!stat && now - written > std::chrono::minutes(1)) fs::remove(it->path(), stat);
+  }
+}
+
+}  // namespace
+
 bool load_settings(const std::string& file, Settings* settings,
                    std::vector<std::string>* problems) {
   std::error_code ec;
   if (!fs::exists(path_of(file), ec) && !ec) return true;
-  std::ifstream in(path_of(file), std::ios::binary);
   std::string text;
-  if (in) {
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-  }
+  std::string why = ec ? "cannot be read; the defaults are used" : read_bounded(file, &text);
   std::vector<std::string> found;
-  bool good = in && !ec;
+  bool good = why.empty();
   if (!good) {
-    found.push_back("cannot be read; the defaults are used");
+    found.push_back(why);
   } else if (!parse_settings(text, settings, &found)) {
     found.back() += "; the defaults are used, and the file is left as it is";
     good = false;
@@ -252,6 +305,7 @@ bool save_settings(const std::string& file, const Settings& settings, std::strin
     ec = std::error_code(errno, std::generic_category());
   }
   if (!ec) fs::rename(temporary, path, ec);
+  sweep_temporaries(path);
   if (ec) {
     std::error_code ignored;
     fs::remove(temporary, ignored);

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "run/data_dir.h"
 #include "run/options.h"
@@ -78,6 +83,63 @@ TEST(Settings, FilesOfEveryKindGiveTheirValuesOrTheDefaults) {
     EXPECT_EQ(s.mode_w, c.want.mode_w);
     EXPECT_EQ(s.window_w, c.want.window_w);
   }
+}
+
+#ifndef _WIN32
+// Files that are no settings file, or far too large for one: each is refused at once with
+// the defaults kept, read no further than the bound, and left as it is.
+TEST(Settings, OtherKindsOfFileAreRefusedWithoutWaitingOrReadingThemWhole) {
+  test::Machine machine;
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  fs::create_symlink("/dev/zero", "zero");
+  fs::create_symlink("fifo", "to-fifo");
+  fs::create_directory("folder");
+  std::ofstream("big") << std::string(1 << 20, '#');
+  fs::create_symlink("big", "to-big");
+  std::ofstream("fine") << "view = deuteranopia\n";
+  fs::create_symlink("fine", "to-fine");
+  struct Case {
+    const char* file;
+    const char* problem;  // null: read
+  };
+  const Case cases[] = {{"fifo", "is not a file"},
+                        {"to-fifo", "is not a file"},
+                        {"zero", "is not a file"},
+                        {"folder", "is not a file"},
+                        {"big", "larger than a settings file can be"},
+                        {"to-big", "larger than a settings file can be"},
+                        {"to-fine", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    host::Settings s;
+    std::vector<std::string> problems;
+    EXPECT_EQ(host::load_settings(c.file, &s, &problems), c.problem == nullptr);
+    ASSERT_EQ(problems.size(), c.problem ? 1u : 0u);
+    if (c.problem) {
+      EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
+    }
+    EXPECT_EQ(s.view, c.problem ? host::View::normal : host::View::deuteranopia);
+  }
+  EXPECT_EQ(fs::file_size("big"), size_t(1) << 20);
+}
+#endif
+
+// Temporary files of writers killed before their move go with the next write; one that
+// another writer may still be moving (a moment old) stays.
+TEST(Settings, AWriteSweepsTheTemporariesOfKilledWriters) {
+  test::Machine machine;
+  fs::create_directory("dir");
+  std::ofstream("dir/settings.new123") << "view = purple\n";
+  std::ofstream("dir/settings.new456") << "view = purple\n";
+  std::ofstream("dir/other.new1") << "not ours\n";
+  fs::last_write_time("dir/settings.new123",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::last_write_time("dir/other.new1", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  std::string error;
+  ASSERT_TRUE(host::save_settings("dir/settings", host::Settings{}, &error)) << error;
+  EXPECT_FALSE(fs::exists("dir/settings.new123"));
+  EXPECT_TRUE(fs::exists("dir/settings.new456"));
+  EXPECT_TRUE(fs::exists("dir/other.new1"));
 }
 
 // What the program writes it reads back the same, with the lines it could not take kept.
