@@ -1,7 +1,7 @@
 // The web page in a real browser: picture, keys, mouse, stored scores, locks between pages.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -137,7 +137,25 @@ describe('the page', () => {
       }
 
       // Watched from the disk, four times as fast: the page plays it to the entry instead of
-      // the game; a file that is no recording is not played.
+      // the game; a file that is no recording is not played; one larger than a recording can
+      // be (300 MB, sparse) is refused by its size without being read.
+      const huge = join(work, 'huge.rec');
+      writeFileSync(huge, '');
+      truncateSync(huge, 300 << 20);
+      await page.evaluate(() => {
+        window.blobsRead = [];
+        const read = Blob.prototype.arrayBuffer;
+        Blob.prototype.arrayBuffer = function () {
+          blobsRead.push(this.size);
+          return read.call(this);
+        };
+      });
+      await page.locator('#recordings').click();
+      await page.setInputFiles('#watch-file', huge);
+      await waitFor('the size refused', async () =>
+        /too large/.test(await page.locator('#note').textContent()));
+      assert.deepEqual(await page.evaluate(() => blobsRead), []);
+      assert.equal(await page.evaluate(() => Module.page.watch), null);
       const cases = [[file, 0, new RegExp(`^game 1: score ${entry.score}, .*board 0002\n$`)],
                      [join(work, 'bad.rec'), 66, /^not replayed: not a recording/]];
       writeFileSync(cases[1][0], 'hello\n');

@@ -70,6 +70,7 @@ EM_JS(void, page_watch_copy, (char* buf), {
   for (var i = 0; i < text.length; i++) HEAPU8[buf + i] = text.charCodeAt(i) & 255;
 });
 EM_JS(int, page_watch_speed, (), { return Module.page.watch.speed; });
+EM_JS(void, page_recording_bound, (double bytes), { Module.page.recordingMaxBytes = bytes; });
 // The replay ended with status; text says how (its games, or why it stopped).
 EM_JS(void, page_watched, (int status, const char* text), {
   Module.page.watched(status, UTF8ToString(text));
@@ -476,7 +477,12 @@ int watch(const std::string& text, int speed, host::Entry entry) {
 
 int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv) {
   host::playing_hook = [](bool playing) { page_playing(playing); };
+  page_recording_bound(double(host::recording_max_bytes));
   int size = page_watch_size();
+  if (size > int(host::recording_max_bytes)) {
+    page_watched(host::replay_refused, "not replayed: larger than a recording can be");
+    return host::replay_refused;
+  }
   if (size >= 0) {
     std::string text(size_t(size), '\0');
     page_watch_copy(text.data());
