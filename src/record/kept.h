@@ -13,13 +13,12 @@ namespace host {
 // and board, and a hash of all it holds (name, score, blocks, seconds, board). Equal
 // entries share their recording.
 std::string kept_name(const EntryMade& entry);
-// The recording that note's entry put out of date: the dropped entry's, or empty when an
-// equal entry is still in the table.
-std::string kept_stale(const EntryNote& note);
 
 // Keeps the recording of note's entry as a file of the current directory through the
-// machine's platform, which makes it appear only whole, and removes the one it put out of
-// date. False when it could not be kept: that is told on stderr and the game goes on.
+// machine's platform, which makes it appear only whole, and removes the recordings of its
+// table whose entries the table no longer holds (the dropped entry's, and what copies
+// killed on the way left), all under the score file's hold. False when it could not be
+// kept: that is told on stderr and the game goes on.
 bool keep_recording(const EntryNote& note, const std::string& recording);
 // Writes text as a new file name of the current directory through the machine's platform:
 // the file takes its name only at its close, and only when every write succeeded.

@@ -128,9 +128,8 @@ TEST(Verify, SpeedsAndLevelsHaveTheGamesWords) {
             "normal");
 }
 
-// A kept recording is named after its table and what the entry holds; the one of an entry
-// that fell off goes, unless an equal entry is still in the table and shares it.
-TEST(Kept, TheDroppedEntrysRecordingGoesUnlessAnEqualOneStays) {
+// A kept recording is named after its table and what the entry holds.
+TEST(Kept, IsNamedAfterItsTableAndEverythingTheEntryHolds) {
   const std::string name = host::kept_name(anna);
   EXPECT_EQ(name.substr(0, 30), "TAVO1316-fast-normal-500-0042-");
   EXPECT_EQ(name.size(), 30 + 16 + 4u) << name;
@@ -139,8 +138,6 @@ TEST(Kept, TheDroppedEntrysRecordingGoesUnlessAnEqualOneStays) {
   other_table.speed = 0;
   EXPECT_NE(host::kept_name(renamed), name);
   EXPECT_NE(host::kept_name(other_table), name);
-  EXPECT_EQ(host::kept_stale({bob, anna, {bob, nobody}}), name);
-  EXPECT_EQ(host::kept_stale({bob, anna, {anna, bob}}), "") << "an equal entry stays";
 }
 
 }  // namespace
