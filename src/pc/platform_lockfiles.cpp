@@ -8,7 +8,8 @@
 // A lock file's text: "PID[ flock][ since START BOOT]\n", the holder's process id, whether
 // it flocks the lock file too, and where /proc tells them its start (in clock ticks since
 // boot) and the boot's id, which a process that got the id later cannot match. A Windows
-// build writes "PID windows\n": its ids are not this system's. A holder that ended without
+// build writes "PID windows\n", its own id, where it cannot see this system's processes
+// (under Wine it can, and names its process as the node build does). A holder that ended without
 // removing its lock file (killed, or the machine went down) leaves it behind. It is stale
 // when its process is gone (for a holder that also flocks it, when no flock is on it; for
 // one with a start, when no process of that start and boot has the id), and when it names

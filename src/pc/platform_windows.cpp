@@ -70,12 +70,14 @@ bool wide(const char* name, std::wstring* out) {
   return true;
 }
 
-// Every open is held by its lock file NAME.lck, opened by nobody else (share mode 0) and
-// removed by the system when its handle closes, however the process ends. A new file
-// (create_new, create) is written as NAME.new under the lock, flushed, and moved to its
-// name at its close: the name never shows a part of a file. What a holder killed on the
-// way left (NAME.new, and the lock files other builds of the program leave) goes when the
-// next holder takes the lock.
+// Every open is held by its lock file NAME.lck, made new, opened by nobody else (share
+// mode 0) and removed by the system when its handle closes, however the process ends. A
+// lock file that opens has no Windows holder: it is another system's (the native and node
+// builds on one folder) or one that a killed session left, judged by what it says (see
+// foreign_lock_stale). A new file (create_new, create) is written as NAME.new under the lock,
+// flushed, and moved to its name at its close: the name never shows a part of a file. What
+// a holder killed on the way left (NAME.new, the temporary files of the other builds) goes
+// when the next holder takes the lock.
 struct File {
   HANDLE handle = nullptr;     // null: a free number
   HANDLE lock = nullptr;       // null: a read where no lock file can be made
@@ -124,10 +126,10 @@ void stop_point(const char* step) {
 }
 
 // What killed holders left beside name: its new file, the lock breakers and the temporary
-// lock files of the other builds (NAME.lck.brk, NAME.lck.PID.brk, NAME.lck.PID.new), and the new
-// files of its stem's other files (TAVO1316.SCO: TAVO1316*) that nobody holds: a file written once
-// under a name of its own (an entry's kept recording) is never opened again. Under name's
-// lock only.
+// lock files of the other builds (NAME.lck.brk, NAME.lck.PID.brk, NAME.lck.PID.new), and
+// the new files of its stem's other files (TAVO1316.SCO: TAVO1316*) that nobody holds: a
+// file written once under a name of its own (an entry's kept recording) is never opened
+// again. Under name's lock only.
 void sweep(const std::wstring& name) {
   DeleteFileW((name + L".new").c_str());
   DeleteFileW((name + L".lck.brk").c_str());
@@ -162,31 +164,124 @@ void sweep(const std::wstring& name) {
   FindClose(search);
 }
 
+// Up to 512 bytes of a small file, or "" when it cannot be read.
+std::string read_small(const std::wstring& path) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return "";
+  char buf[512];
+  DWORD got = 0;
+  bool ok = ReadFile(f, buf, sizeof buf, &got, nullptr);
+  CloseHandle(f);
+  return ok ? std::string(buf, got) : "";
+}
+
+// Where this Windows runs on a system that shows its processes in /proc (Wine shows the
+// system's root as drive Z:): "PID START" of a process there ("self": this one), and the
+// boot's id; "" where that cannot be seen.
+std::string system_process(const std::string& pid) {
+  std::string stat = read_small(L"Z:\\proc\\" + std::wstring(pid.begin(), pid.end()) + L"\\stat");
+  size_t at = stat.rfind(')');  // the command name may hold spaces and parentheses
+  for (int field = 2; at != std::string::npos && field < 22; ++field) at = stat.find(' ', at + 1);
+  if (at == std::string::npos) return "";
+  std::string start = stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
+  return stat.substr(0, stat.find(' ')) + " " + start;
+}
+
+std::string system_boot() {
+  std::string id = read_small(L"Z:\\proc\\sys\\kernel\\random\\boot_id");
+  return id.substr(0, id.find('\n'));
+}
+
+// The lock file text: where the system beneath is seen, this process as that system's
+// builds name their holders ("PID since START BOOT"), which they and this build can look
+// at; else "PID windows", which only another Windows copy could.
+std::string lock_text() {
+  static const std::string text = [] {
+    std::string self = system_process("self"), boot = system_boot();
+    if (self.find(' ') != std::string::npos && !boot.empty()) {
+      size_t space = self.find(' ');
+      return self.substr(0, space) + " since" + self.substr(space) + " " + boot + "\n";
+    }
+    return std::to_string(GetCurrentProcessId()) + " windows\n";
+  }();
+  return text;
+}
+
+// A lock file that no Windows holder has open: another system's (the native and node
+// builds on one folder) or one that a killed session left. One that names its holder as
+// "PID[ flock] since START BOOT" is stale when that process is seen gone or another has
+// its id (one that names only its id, when no process has it); one whose holder cannot be
+// seen is honoured until it has stayed unchanged for longer than any hold lasts, as an
+// empty one is.
+bool foreign_lock_stale(HANDLE lock) {
+  char buf[256];
+  DWORD got = 0;
+  std::string text = ReadFile(lock, buf, sizeof buf, &got, nullptr) ? std::string(buf, got) : "";
+  size_t since = text.find(" since ");
+  std::string pid = text.substr(0, text.find_first_of(" \n"));
+  std::string start_boot = since == std::string::npos ? "" : text.substr(since + 7);
+  std::string boot = system_boot();
+  bool digits =
+      !pid.empty() && pid.size() < 10 && pid.find_first_not_of("0123456789") == std::string::npos;
+  bool named = digits && start_boot.find(' ') != std::string::npos && text.back() == '\n';
+  bool pid_only = digits && (text == pid + "\n" || text == pid + " flock\n");
+  if (pid_only && !boot.empty()) return system_process(pid).empty();  // an older build's
+  if (named && !boot.empty()) {
+    std::string start = start_boot.substr(0, start_boot.find(' '));
+    std::string their_boot = start_boot.substr(start.size() + 1);
+    their_boot.pop_back();
+    std::string seen = system_process(pid);
+    return their_boot != boot || seen != pid + " " + start;
+  }
+  constexpr ULONGLONG stale_after = 3ull * 10000000;  // 3 s in units of 100 ns
+  FILETIME written, now;
+  if (!GetFileTime(lock, nullptr, nullptr, &written)) return false;
+  GetSystemTimeAsFileTime(&now);
+  auto value = [](FILETIME t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return value(now) >= value(written) && value(now) - value(written) >= stale_after;
+}
+
 // The lock of name, or null with the last error set (a sharing violation: held).
 HANDLE lock_take(const std::wstring& name) {
-  HANDLE lock =
-      CreateFileW((name + L".lck").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (lock == INVALID_HANDLE_VALUE) {
-    // A lock file that its last holder is removing refuses with access denied too; one
-    // that is not there at all was refused by the folder.
+  const std::wstring path = name + L".lck";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    HANDLE lock = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (lock != INVALID_HANDLE_VALUE) {
+      std::string text = lock_text();
+      DWORD put;
+      WriteFile(lock, text.data(), DWORD(text.size()), &put, nullptr);
+      stop_point("lock-written");
+      stop_point("lock-linked");
+      sweep(name);
+      stop_point("lock-taken");
+      return lock;
+    }
     DWORD e = GetLastError();
-    bool there = GetFileAttributesW((name + L".lck").c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (e == ERROR_SHARING_VIOLATION || (e == ERROR_ACCESS_DENIED && there))
-      e = ERROR_SHARING_VIOLATION;
-    SetLastError(e);
-    return nullptr;
+    bool there = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ||
+                 GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!there) return nullptr;  // refused by the folder
+    // A Windows holder has it open and refuses this open (or is removing it: access
+    // denied); a lock file that opens is another system's or a killed session's.
+    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (other == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) continue;
+    if (other == INVALID_HANDLE_VALUE) break;
+    if (!foreign_lock_stale(other)) {
+      CloseHandle(other);
+      break;
+    }
+    stop_point("lock-judged");
+    // Removed by its handle: the very file judged, not whatever has the name by then.
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(other, FileDispositionInfo, &gone, sizeof gone);
+    CloseHandle(other);
+    stop_point("lock-broken");
   }
-  // The holder's process id, as the lock files of the other builds name theirs.
-  std::string text = std::to_string(GetCurrentProcessId()) + "\n";
-  DWORD put;
-  SetEndOfFile(lock);
-  WriteFile(lock, text.data(), DWORD(text.size()), &put, nullptr);
-  stop_point("lock-written");
-  stop_point("lock-linked");
-  sweep(name);
-  stop_point("lock-taken");
-  return lock;
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return nullptr;
 }
 
 // Ends the hold of f, whose handle is closed; false when a new file could not take its
@@ -317,12 +412,13 @@ static bool being_made(const char* name) {
   HANDLE lock = CreateFileW((path + L".lck").c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (lock != INVALID_HANDLE_VALUE) {
-    CloseHandle(lock);
-    return false;
+  if (lock == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED;  // a Windows holder's
   }
-  DWORD e = GetLastError();
-  return e == ERROR_SHARING_VIOLATION || e == ERROR_ACCESS_DENIED;
+  bool live = !foreign_lock_stale(lock);
+  CloseHandle(lock);
+  return live;
 }
 
 bool exists(const char* name) {
