@@ -52,6 +52,24 @@ bool pair(const std::string& s, char sep, int min, int max, int* a, int* b) {
   return true;
 }
 
+// "PWxPH:WxH ..." into *sizes, which stays as it was when it is not.
+bool picture_sizes(const std::string& s, std::vector<Settings::PictureSize>* sizes) {
+  constexpr size_t most = 16;  // more modes than the game has
+  std::vector<Settings::PictureSize> found;
+  std::istringstream in(s);
+  for (std::string item; in >> item;) {
+    size_t colon = item.find(':');
+    Settings::PictureSize p{};
+    if (found.size() == most || colon == std::string::npos ||
+        !pair(item.substr(0, colon), 'x', 1, 65535, &p.picture_w, &p.picture_h) ||
+        !pair(item.substr(colon + 1), 'x', 1, 65535, &p.w, &p.h))
+      return false;
+    found.push_back(p);
+  }
+  *sizes = std::move(found);
+  return true;
+}
+
 bool yes_no(const std::string& s, bool* out) {
   if (s != "yes" && s != "no") return false;
   *out = s == "yes";
@@ -65,6 +83,7 @@ bool take(const std::string& key, const std::string& value, Settings* s, bool* k
   // 0 x 0: not known
   if (key == "window-picture") return pair(value, 'x', 0, 65535, &s->picture_w, &s->picture_h);
   if (key == "window-position") return pair(value, ',', -65535, 65535, &s->window_x, &s->window_y);
+  if (key == "window-sizes") return picture_sizes(value, &s->sizes);
   if (key == "fullscreen") return yes_no(value, &s->fullscreen);
   if (key == "pointer") {
     if (value != "relative" && value != "direct") return false;
@@ -141,6 +160,12 @@ std::string format_settings(const Settings& s) {
     out << "window-size = " << s.window_w << "x" << s.window_h << "\n"
         << "window-position = " << s.window_x << "," << s.window_y << "\n"
         << "window-picture = " << s.picture_w << "x" << s.picture_h << "\n";
+  }
+  if (!s.sizes.empty()) {
+    out << "# Its size for each picture it showed (PICTURE:SIZE):\nwindow-sizes =";
+    for (const Settings::PictureSize& p : s.sizes)
+      out << " " << p.picture_w << "x" << p.picture_h << ":" << p.w << "x" << p.h;
+    out << "\n";
   }
   out << "# Start in fullscreen: yes or no.\n"
       << "fullscreen = " << (s.fullscreen ? "yes" : "no") << "\n"

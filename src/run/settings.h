@@ -15,6 +15,12 @@ struct Settings {
   // size for a picture of picture_w x picture_h (a mode, or the text screen's 640 x 350).
   int window_x = 0, window_y = 0, window_w = 0, window_h = 0;
   int picture_w = 0, picture_h = 0;
+  // The window's size for each picture it showed, the last one kept by the player.
+  struct PictureSize {
+    int picture_w, picture_h, w, h;
+    bool operator==(const PictureSize&) const = default;
+  };
+  std::vector<PictureSize> sizes;
   bool fullscreen = false;
   std::string pointer = "relative";  // relative|direct
   View view = View::normal;

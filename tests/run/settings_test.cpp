@@ -183,6 +183,38 @@ TEST(Settings, WrittenWholeAndReadBackWithTheLinesItDidNotTake) {
   EXPECT_NE(error.find("blocked"), std::string::npos);
 }
 
+// The window's size for each picture: a list of PICTURE:SIZE, taken whole or not at all,
+// written back as it was read.
+TEST(Settings, TheWindowsSizeForEachPicture) {
+  using Size = host::Settings::PictureSize;
+  const std::vector<Size> two{{320, 200, 960, 720}, {640, 480, 900, 675}};
+  struct Case {
+    const char* line;
+    std::vector<Size> sizes;
+    size_t problems;
+  };
+  const Case cases[] = {
+      {"window-sizes = 320x200:960x720 640x480:900x675\n", two, 0},
+      {"window-sizes = 320x200:960x720 640x480\n", {}, 1},
+      {"window-sizes = 320x200:0x720\n", {}, 1},
+      {"window-sizes = 1x1:1x1 1x1:1x1 1x1:1x1 1x1:1x1 1x1:1x1 1x1:1x1 1x1:1x1 1x1:1x1 "
+       "1x1:1x1 1x1:1x1 1x1:1x1 1x1:1x1 1x1:1x1 1x1:1x1 1x1:1x1 1x1:1x1 1x1:1x1\n",
+       {},
+       1},  // seventeen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    host::Settings settings;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(host::parse_settings(c.line, &settings, &problems));
+    EXPECT_EQ(settings.sizes, c.sizes);
+    EXPECT_EQ(problems.size(), c.problems);
+    host::Settings again;
+    ASSERT_TRUE(host::parse_settings(host::format_settings(settings), &again, &problems));
+    EXPECT_EQ(again.sizes, c.sizes);
+  }
+}
+
 // A file the player made read-only is one to leave alone; a missing one is not.
 TEST(Settings, AFileWithoutTheRightToWriteIsReadOnly) {
   test::TempDir dir("tavo-settings-");

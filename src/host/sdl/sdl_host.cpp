@@ -104,7 +104,10 @@ std::unique_ptr<SdlHost> SdlHost::open(const Options& options, std::string* erro
   return std::unique_ptr<SdlHost>(new SdlHost(options, window));
 }
 
-SdlHost::SdlHost(const Options& options, SDL_Window* window) : options_(options), window_(window) {
+SdlHost::SdlHost(const Options& options, SDL_Window* window)
+    : options_(options), window_(window), sizes_(options.sizes) {
+  if (options.place.w > 0 && !kept_size(options.place_picture))
+    sizes_.push_back({options.place_picture, {options.place.w, options.place.h}});
   SDL_StopTextInput();  // scan codes only, no text composition
   SDL_DisplayMode dm;
   int hz = SDL_GetCurrentDisplayMode(0, &dm) == 0 && dm.refresh_rate > 0 ? dm.refresh_rate : 60;
@@ -144,6 +147,13 @@ Kept SdlHost::kept() const {
     SDL_GetWindowPosition(window_, &k.place.x, &k.place.y);
     SDL_GetWindowSize(window_, &k.place.w, &k.place.h);
     k.picture = fitted_for_;
+  }
+  k.sizes = sizes_;
+  if (k.place.w > 0) {
+    auto at = std::find_if(k.sizes.begin(), k.sizes.end(),
+                           [&](const auto& kept) { return kept.first == k.picture; });
+    if (at == k.sizes.end()) at = k.sizes.insert(k.sizes.end(), {k.picture, {}});
+    at->second = {k.place.w, k.place.h};
   }
   return k;
 }
@@ -574,11 +584,12 @@ void SdlHost::update() {
     if (!window_wanted(s)) return;
     show_window(picture);
   } else if (picture != fitted_for_) {
-    // Another mode: the window takes the size the rule gives it, unless the player made
-    // it fill the screen.
+    // Another mode: the window takes the size it had for it, or the one the rule gives it,
+    // unless the player made it fill the screen.
+    bool free = !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED));
+    if (free) keep_size();
     fitted_for_ = picture;
-    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)))
-      fit_window(picture, Fit::same_centre);
+    if (free) fit_window(picture, Fit::same_centre);
   }
   if (!s.graphics) capture(false);
 
@@ -607,10 +618,11 @@ void SdlHost::show_window(Size picture) {
         kept.x < bounds.x + bounds.w && kept.y < bounds.y + bounds.h)
       display = i;
   }
-  bool same = display >= 0 && picture == options_.place_picture;
+  const Size* size = kept_size(picture);
+  bool same = display >= 0 && size;
   if (same) {
     // As the player left it, but never larger than the usable area.
-    SDL_SetWindowSize(window_, std::min(kept.w, bounds.w), std::min(kept.h, bounds.h));
+    SDL_SetWindowSize(window_, std::min(size->w, bounds.w), std::min(size->h, bounds.h));
     SDL_SetWindowPosition(window_, kept.x, kept.y);
   } else if (display >= 0) {
     SDL_SetWindowPosition(window_, kept.x, kept.y);  // on that display, and fitted there
@@ -637,6 +649,24 @@ void SdlHost::show_window(Size picture) {
   if (!options_.notice.empty()) set_title(options_.notice);
 }
 
+const Size* SdlHost::kept_size(Size picture) const {
+  for (const auto& [shown, size] : sizes_)
+    if (shown == picture) return &size;
+  return nullptr;
+}
+
+void SdlHost::keep_size() {
+  Size now;
+  SDL_GetWindowSize(window_, &now.w, &now.h);
+  for (auto& [shown, size] : sizes_) {
+    if (shown == fitted_for_) {
+      size = now;
+      return;
+    }
+  }
+  sizes_.push_back({fitted_for_, now});
+}
+
 void SdlHost::fit_window(Size picture, Fit fit) {
   int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
   SDL_Rect usable{0, 0, 0, 0};
@@ -647,8 +677,13 @@ void SdlHost::fit_window(Size picture, Fit fit) {
   int was_x, was_y, was_w, was_h;
   SDL_GetWindowPosition(window_, &was_x, &was_y);
   SDL_GetWindowSize(window_, &was_w, &was_h);
+  // The size kept for the picture, or the largest whole multiple that fits.
   Size size =
       fit_window_size(picture, options_.scale, {usable.w, usable.h}, {left + right, top + bottom});
+  if (const Size* kept = kept_size(picture); kept && fit == Fit::same_centre) {
+    size = {std::min(kept->w, std::max(1, usable.w - left - right)),
+            std::min(kept->h, std::max(1, usable.h - top - bottom))};
+  }
   SDL_SetWindowSize(window_, size.w, size.h);
   // The window's inside, within the usable area less the decorations.
   int x0 = usable.x + left, y0 = usable.y + top;

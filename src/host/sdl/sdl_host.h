@@ -32,6 +32,7 @@ struct Options {
   // and centred.
   Rect place;
   Size place_picture;
+  std::vector<std::pair<Size, Size>> sizes;  // the window's size kept for each picture
   host::View view = host::View::normal;
   bool view_snapshots = false;  // snapshots in the view's colours too
   bool pause_when_away = true;  // no ticks while the window is unfocused or minimised
@@ -45,6 +46,7 @@ struct Options {
 struct Kept {
   Rect place;    // w 0: never shown, or in fullscreen or maximised at the end
   Size picture;  // what the window showed then
+  std::vector<std::pair<Size, Size>> sizes;  // its size for each picture it showed
   bool fullscreen = false, fullscreen_toggled = false;
   host::View view = host::View::normal;
   bool view_changed = false;
@@ -114,6 +116,8 @@ class SdlHost : public pc::Host {
   // Shows the window when it is wanted, and draws the picture if it changed.
   void update();
   void show_window(Size picture);
+  const Size* kept_size(Size picture) const;  // null when none is kept
+  void keep_size();                           // the window's size for the picture shown
   // The window sized for picture: centred in the usable area, at its top-left corner, or
   // about its centre (so that one centred stays centred), always within the usable area.
   enum class Fit { centre, corner, same_centre };
@@ -130,8 +134,9 @@ class SdlHost : public pc::Host {
   bool focused_ = true, hidden_ = false;
   host::AwayClock away_;  // on now_us()
   bool toggled_ = false, view_changed_ = false;
-  Size fitted_for_;      // the picture the window was last sized for
-  std::string message_;  // in the title until title_until_us_
+  std::vector<std::pair<Size, Size>> sizes_;  // the window's size for each picture
+  Size fitted_for_;                           // the picture the window was last sized for
+  std::string message_;                       // in the title until title_until_us_
   uint64_t title_until_us_ = 0;
   bool away_shown_ = false;  // the picture was last drawn as paused
   uint64_t told_ticks_ = 0;  // what ticks() last answered

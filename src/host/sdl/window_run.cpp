@@ -25,6 +25,9 @@ void keep(const SdlHost& window, const host::ModeAnswer& answer, bool answered,
     settings->picture_w = k.picture.w;
     settings->picture_h = k.picture.h;
   }
+  if (!k.sizes.empty()) settings->sizes.clear();
+  for (const auto& [picture, size] : k.sizes)
+    settings->sizes.push_back({picture.w, picture.h, size.w, size.h});
   if (k.fullscreen_toggled) settings->fullscreen = k.fullscreen;
   if (k.view_changed) settings->view = k.view;
   int w, h;
@@ -76,6 +79,8 @@ int WindowRun::run(const host::Options& options, host::Entry entry, int argc, ch
     window_options.place = {settings_.window_x, settings_.window_y, settings_.window_w,
                             settings_.window_h};
     window_options.place_picture = {settings_.picture_w, settings_.picture_h};
+    for (const host::Settings::PictureSize& p : settings_.sizes)
+      window_options.sizes.push_back({{p.picture_w, p.picture_h}, {p.w, p.h}});
   }
   std::string error;
   auto window = SdlHost::open(window_options, &error);

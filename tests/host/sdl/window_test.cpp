@@ -916,8 +916,9 @@ TEST_F(WindowTest, ADamagedSettingsFileGivesAMessageAndIsLeftAlone) {
 }
 
 // Under a window manager, which puts frames around windows: ten starts leave the window
-// where it was put, and a mode changed in the dialogue is shown centred as the window was.
-TEST_F(WindowTest, UnderAWindowManagerTheWindowStaysPutAndCentred) {
+// where it was put, a size is kept for each mode, and a mode changed in the dialogue is
+// shown centred as the window was.
+TEST_F(WindowTest, UnderAWindowManagerTheWindowStaysPutKeepsSizesAndCentres) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
   if (!start_wm()) GTEST_SKIP() << "skipped: needs openbox";
   const fs::path settings = dir_ / "config" / "tavo" / "settings";
@@ -935,6 +936,25 @@ TEST_F(WindowTest, UnderAWindowManagerTheWindowStaysPutAndCentred) {
     ASSERT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
     EXPECT_NE(slurp(settings).find("\nwindow-position = 200,150\n"), std::string::npos)
         << slurp(settings);
+  }
+
+  // A size for each mode: 640 x 480 remembered, its window made 900 x 675, at the next start
+  // is 900 x 675 again, though QUIT ended the run on the text screen.
+  std::ofstream(settings) << "mode = 640x480\n";
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    if (start == 0) {
+      EXPECT_TRUE(eventually([&] { return inside().w == 640; })) << inside().w;
+      xdotool("windowsize --sync " + std::to_string(window_) + " 900 675");
+    }
+    EXPECT_TRUE(eventually([&] { return inside().w == 900 && inside().h == 675; }, 5))
+        << inside().w << "x" << inside().h;
+    key("x");  // the menu, and QUIT
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    key("q");
+    ASSERT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
+    EXPECT_NE(slurp(settings).find(" 640x480:900x675"), std::string::npos) << slurp(settings);
   }
 
   // The text screen's dialogue shown centred, then 800 x 600: centred too.
