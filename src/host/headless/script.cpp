@@ -15,10 +15,9 @@
 namespace host {
 namespace {
 
-// A key as the keyboard sends it: set-1 make code, E0h prefix, shift needed.
+// A key of a script, and whether it takes Shift.
 struct Key {
-  uint8_t code;
-  bool extended;
+  PcKey key;
   bool shift;
 };
 
@@ -26,18 +25,14 @@ constexpr uint8_t lshift = 0x2A;
 
 // A character of the US layout: the key of the keyboard BIOS that gives it.
 bool char_key(char c, Key* key) {
-  PcKey code;
-  bool shift;
-  if (!typing_key(char32_t(uint8_t(c)), &code, &shift)) return false;
-  *key = {uint8_t(code), false, shift};
-  return true;
+  return typing_key(char32_t(uint8_t(c)), &key->key, &key->shift);
 }
 
 bool find_key(const std::string& name, Key* key) {
   if (name.size() == 1) return char_key(name[0], key);
   const NamedKey* n = named_by_script(name);
   if (!n) return false;
-  *key = {uint8_t(n->key), (n->key & key_e0) != 0, false};
+  *key = {n->key, false};
   return true;
 }
 
@@ -60,14 +55,11 @@ class Parser {
     c.code = code;
     script_.commands.push_back(c);
   }
-  void make(const Key& k) {
-    if (k.extended) scan(0xE0);
-    scan(k.code);
+  void scan(const ScanCodes& codes) {
+    for (int i = 0; i < codes.count; ++i) scan(codes.code[i]);
   }
-  void brk(const Key& k) {
-    if (k.extended) scan(0xE0);
-    scan(uint8_t(k.code | 0x80));
-  }
+  void make(const Key& k) { scan(make_codes(k.key)); }
+  void brk(const Key& k) { scan(break_codes(k.key)); }
   void stroke(const Key& k) {
     if (k.shift) scan(lshift);
     make(k);
