@@ -12,6 +12,7 @@
 #include "run/run.h"
 #include "shell/hiscore.h"
 #include "shell/main.h"
+#include "shell/menu.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ void game_ended(int32_t result) {
   const host::GameEnd end{result, score, blocks, game_seconds, board, level, speed};
   host::note_course_end(end, game_board.cols, game_board.rows);
   host::note_game_end(end);
+  if (host::game_over_hook)
+    host::game_over_hook(result, board, game_board.cols, game_board.rows, speed, level);
 }
 
 void piece_turned(const BLOCK* piece) {
@@ -48,6 +51,9 @@ int game_entry(int argc, char** argv) {
   piece_turn_hook = piece_turned;
   play_hook = [](bool playing) {
     if (host::playing_hook) host::playing_hook(playing);
+  };
+  menu_wait_hook = [](bool waiting) {
+    if (host::menu_hook) host::menu_hook(waiting, random_board != 0);
   };
   return tavo_main(argc, argv);
 }

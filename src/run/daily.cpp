@@ -100,6 +100,12 @@ std::string board_of_day_caption(int64_t days) {
   return "Board of the day " + date_text(days);
 }
 
+std::string board_keys(int16_t board, bool random_board) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%04d", board);
+  return std::string(random_board ? "b" : "bb") + digits + "\r";
+}
+
 void BoardTyper::pump() {
   inner_->pump();
   // Typed at a safe point, as keys that came then.
@@ -107,11 +113,7 @@ void BoardTyper::pump() {
     type('x');  // any key leaves the title; x does nothing on the menu
     stage_ = Stage::menu;
   } else if (stage_ == Stage::typing) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04d", board_);
-    type('b');
-    for (int i = 0; i < 4; ++i) type(digits[i]);
-    type('\r');
+    for (char c : board_keys(board_, true)) type(c);  // the board is random at start
     stage_ = Stage::done;
   }
 }

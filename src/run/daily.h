@@ -30,6 +30,10 @@ int64_t today_utc();
 // What the window's title adds for the day: "Board of the day 2026-12-26".
 std::string board_of_day_caption(int64_t days);
 
+// What a player types at the menu to play board: B (twice when a number is shown, the
+// first going back to RANDOM), the four digits and Enter ('\r').
+std::string board_keys(int16_t board, bool random_board);
+
 // Types a board number into the menu as a player would: a key that leaves the title screen
 // as soon as it shows, then, when the menu first waits for a key, B, the four digits and
 // Enter. Everything else passes to the inner host, so the run and its recording are the

@@ -135,11 +135,15 @@ int16_t main_menu() {
   for (;;) {
     if (!menu_highlighted) rmw_button(&menu_buttons[menu_index], highlight);
     menu_highlighted = true;
+    if (menu_wait_hook) menu_wait_hook(true);
     const uint8_t code = get_key();
+    if (menu_wait_hook) menu_wait_hook(false);
     const int16_t result = code == input_point_code ? menu_point() : menu_key(code);
     if (result >= 0) return result;
   }
 }
+
+void (*menu_wait_hook)(bool waiting) = nullptr;
 
 void get_board() {
   char digits[8];

@@ -38,8 +38,9 @@ const flags = [
 if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
 
 // A browser on a fresh profile of its own; the profile lasts until close(). With touch, a
-// phone's: a touch screen, a mobile viewport.
-export async function launch({ width = 960, height = 756, touch = false } = {}) {
+// phone's: a touch screen, a mobile viewport; timezoneId and locale: the player's zone and
+// language.
+export async function launch({ width = 960, height = 756, touch = false, timezoneId, locale } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'tavo-web-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath,
@@ -49,6 +50,8 @@ export async function launch({ width = 960, height = 756, touch = false } = {}) 
     acceptDownloads: true,
     hasTouch: touch,
     isMobile: touch,
+    timezoneId,
+    locale,
   });
   const close = async () => {
     await context.close();

@@ -14,6 +14,7 @@
 #include "record/kept.h"
 #include "record/replay.h"
 #include "run/clock.h"
+#include "run/daily.h"
 #include "run/mode_answer.h"
 #include "run/settings.h"
 
@@ -77,6 +78,9 @@ EM_JS(void, page_watched, (int status, const char* text), {
 });
 // A game started (1), or the program is back at its menu after one (0).
 EM_JS(void, page_playing, (int on), { Module.page.play(on); });
+EM_JS(void, page_game_over, (int result, int board, int cols, int rows, int speed, int level), {
+  Module.page.gameOver({result, board, cols, rows, speed, level});
+});
 EM_JS(void, page_toggle_fullscreen, (), { Module.page.toggleFullscreen(); });
 // 1 while the page is away (hidden, or the window lost the focus) and the player wants the
 // game to stand still then.
@@ -103,6 +107,8 @@ EM_JS(int, page_typing, (), { return Module.page.typing() ? 1 : 0; });
 // clang-format on
 
 WebHost* listening = nullptr;  // the host whose callbacks are on
+bool menu_waits = false;       // the menu waits for a key
+bool menu_random = true;       // its board is random
 
 }  // namespace
 
@@ -125,6 +131,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tavo_touch(int kind, int finger, int x, int 
 // the keys a PC keyboard types it with.
 extern "C" EMSCRIPTEN_KEEPALIVE void tavo_type(int c) {
   if (listening) listening->post(host::typed_codes(char32_t(c)));
+}
+
+// The page's board of the day: board typed at the menu as a player types it. 0 when the
+// menu does not wait for a key, and nothing is typed.
+extern "C" EMSCRIPTEN_KEEPALIVE int tavo_daily(int board) {
+  if (!listening || !menu_waits || board < 0 || board > 9999) return 0;
+  for (char c : host::board_keys(int16_t(board), menu_random))
+    listening->post(host::typed_codes(char32_t(c)));
+  menu_waits = false;  // until it waits again
+  return 1;
 }
 
 // One of the keys a phone lacks, from the page's controls, pressed and let go: 0 Left,
@@ -488,6 +504,14 @@ int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv)
     page_watch_copy(text.data());
     return watch(text, page_watch_speed(), entry);
   }
+  host::menu_hook = [](bool waiting, bool random_board) {
+    menu_waits = waiting;
+    menu_random = random_board;
+  };
+  host::game_over_hook = [](int32_t result, int16_t board, int16_t cols, int16_t rows,
+                            int16_t speed, int16_t level) {
+    page_game_over(int(result), board, cols, rows, speed, level);
+  };
   WebHost page;
   // The mode chosen before answers the dialogue, unless the address asks for it (/V).
   std::vector<char*> args(argv, argv + argc);
