@@ -162,7 +162,8 @@ describe('the page', () => {
       for (const [path, status, said] of cases) {
         await page.locator('#recordings').click();
         await page.selectOption('#watch-speed', '4');
-        await page.setInputFiles('#watch-file', path);
+        // The page starts again with it: wait for that load, not for the page before it.
+        await Promise.all([page.waitForEvent('load'), page.setInputFiles('#watch-file', path)]);
         await page.waitForFunction(() => window.Module && Module.calledRun && Module.page.watch);
         await ended(page, status, 60000);
         assert.match(await page.evaluate(() => Module.page.watchedText), said);
