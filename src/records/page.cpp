@@ -29,6 +29,15 @@ a { color: #ffb040; }
 </head>
 <body>
 <h1>TAVO! records</h1>
+<h2>Board of the day <input type="date" id="day"> <span id="day-board"></span></h2>
+<label>Table <select id="day-tables"></select></label>
+<table id="day-entries">
+<thead><tr><th>RANK</th><th>NAME</th><th>SCORE</th><th>BLOCKS</th><th>TIME</th><th>CAME</th></tr>
+</thead>
+<tbody></tbody>
+</table>
+<p id="day-status"></p>
+<h2>All the games</h2>
 <label>Table <select id="tables"></select></label>
 <label id="pace">Watch at <select id="speed">
 <option value="1">the recorded pace</option><option value="2">2 &times;</option>
@@ -133,13 +142,58 @@ async function start() {
     return;
   }
   await showTable(select.value);
-  document.body.dataset.ready = "1";
 }
 select.addEventListener("change", () => {
   location.hash = select.value;
   showTable(select.value);
 });
-start().finally(() => { document.body.dataset.ready = "1"; });
+
+// The board of the day: today's (UTC) first, any day before it chosen by its date. Only
+// the games that came during their day rank there (docs/daily.md).
+const day = document.getElementById("day");
+const dayTables = document.getElementById("day-tables");
+const dayBody = document.querySelector("#day-entries tbody");
+const dayStatus = document.getElementById("day-status");
+const time = (s) => Math.trunc(s / 60) + ":" + String(s % 60).padStart(2, "0");
+async function showDayTable() {
+  dayBody.replaceChildren();
+  if (!dayTables.value) return;
+  const res = await fetch("api/daily/" + day.value + "/" + dayTables.value);
+  const games = res.ok ? await res.json() : [];
+  games.forEach((g, i) => {
+    const row = document.createElement("tr");
+    for (const [text, cls] of [[String(i + 1)], [g.name, "name"], [String(g.score)],
+                               [String(g.blocks)], [time(g.seconds)], [g.came]])
+      cell(row, text, cls);
+    dayBody.appendChild(row);
+  });
+}
+async function showDay() {
+  dayTables.replaceChildren();
+  dayBody.replaceChildren();
+  document.getElementById("day-board").textContent = "";
+  const res = await fetch("api/daily/" + day.value);
+  if (!res.ok) {
+    dayStatus.textContent = res.status === 404 ? "That day has not come yet."
+                                               : "The day cannot be read (" + res.status + ").";
+    return;
+  }
+  const d = await res.json();
+  document.getElementById("day-board").textContent = "board " + String(d.board).padStart(4, "0");
+  for (const t of d.tables) {
+    const option = document.createElement("option");
+    option.value = tableName(t);
+    option.textContent = t.cols + " x " + t.rows + ", " + t.speed + ", " + t.level +
+                         " (" + t.entries + ")";
+    dayTables.appendChild(option);
+  }
+  dayStatus.textContent = d.tables.length ? "" : "No games on this day's board yet.";
+  await showDayTable();
+}
+day.value = day.max = new Date().toISOString().slice(0, 10);
+day.addEventListener("change", () => { if (day.value) showDay(); });
+dayTables.addEventListener("change", showDayTable);
+Promise.all([showDay(), start()]).finally(() => { document.body.dataset.ready = "1"; });
 </script>
 </body>
 </html>

@@ -156,5 +156,40 @@ describe('the records server', { skip: !existsSync(recordsProgram) && `no ${reco
       server.stop();
     }
   });
-});
 
+  test('its leaderboard opens on today\'s board of the day, and the days before stay browsable', async () => {
+    const server = await startServer('daily.db');
+    const { context, close } = await launch();
+    try {
+      // Today's board, typed by --daily; the game goes to the day's table.
+      const dir = mkdtempSync(join(work, 'daily-'));
+      writeFileSync(join(dir, 'game.tavo'), 'wait 5\nkey p\nwait 20000\nkey m\nwait 2\n' +
+                    'type Daily\nkey enter\nwait 2\nkey enter\nwait 2\nkey q\n');
+      const run = spawnSync(native, ['--headless', '--daily', '--script=game.tavo',
+                                     `--records-server=${server.url}`], { cwd: dir, input: '' });
+      assert.equal(run.status, 0, String(run.stderr));
+      const today = new Date().toISOString().slice(0, 10);
+      const day = await (await fetch(`${server.url}/api/daily/${today}`)).json();
+
+      const page = await context.newPage();
+      await page.goto(server.url + '/');
+      await page.waitForFunction(() => document.body.dataset.ready === '1');
+      assert.equal(await page.inputValue('#day'), today);
+      assert.equal(await page.textContent('#day-board'), 'board ' + String(day.board).padStart(4, '0'));
+      const rows = page.locator('#day-entries tbody tr');
+      assert.equal(await rows.count(), 1);
+      assert.equal(await rows.locator('td.name').textContent(), 'Daily     ');
+
+      // The day before: its own board, no games.
+      const before = new Date(Date.now() - 86400000).toISOString().slice(0, 10);
+      await page.fill('#day', before);
+      await waitFor('the day before', async () => (await page.textContent('#day-status')) ===
+                    'No games on this day\'s board yet.' || page.textContent('#day-status'));
+      assert.equal(await rows.count(), 0);
+      assert.match(await page.textContent('#day-board'), /^board \d{4}$/);
+    } finally {
+      await close();
+      server.stop();
+    }
+  });
+});
