@@ -226,6 +226,15 @@ class WindowTest : public testing::Test {
     xdotool("windowfocus --sync " + std::to_string(window_));
   }
 
+  // Another window, which takes the focus.
+  void focus_another_window() {
+    Window other =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 100, 100, 0, 0, 0);
+    XMapWindow(display_, other);
+    XSync(display_, False);
+    xdotool("windowfocus --sync " + std::to_string(other));
+  }
+
   // Closes the window as a window manager does.
   void close_window() {
     XEvent e{};
@@ -291,7 +300,7 @@ class WindowTest : public testing::Test {
     if (image_) XDestroyImage(image_);
     image_ = XGetImage(display_, DefaultRootWindow(display_), x, y, unsigned(a.width),
                        unsigned(a.height), AllPlanes, ZPixmap);
-    place_ = sdlhost::letterbox(sdlhost::display_size(picture_), {a.width, a.height});
+    place_ = sdlhost::picture_place(picture_, {a.width, a.height}, host::Scaling::automatic);
     return image_ != nullptr;
   }
   // The share of the window pixels showing picture pixels x..x+w-1, y..y+h-1 that have
@@ -768,11 +777,7 @@ TEST_F(WindowTest, AGameLeftInAnUnfocusedOrMinimisedWindowKeepsItsClockStill) {
   const std::string here_to = snapshot();
 
   // Another window takes the focus.
-  Window other =
-      XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 100, 100, 0, 0, 0);
-  XMapWindow(display_, other);
-  XSync(display_, False);
-  xdotool("windowfocus --sync " + std::to_string(other));
+  focus_another_window();
   // It says so: the title, the picture dimmed; a snapshot then is the game's own picture.
   EXPECT_TRUE(eventually([&] { return title() == "TAVO! - paused"; }, 5)) << title();
   ASSERT_TRUE(eventually(
@@ -916,8 +921,8 @@ TEST_F(WindowTest, ADamagedSettingsFileGivesAMessageAndIsLeftAlone) {
 }
 
 // Under a window manager, which puts frames around windows: ten starts leave the window
-// where it was put, a size is kept for each mode, and a mode changed in the dialogue is
-// shown centred as the window was.
+// where it was put, a size is kept for each mode, another window in front pauses the game
+// visibly, and a mode changed in the dialogue is shown centred as the window was.
 TEST_F(WindowTest, UnderAWindowManagerTheWindowStaysPutKeepsSizesAndCentres) {
   if (!on_path("Xvfb") || !on_path("xdotool")) GTEST_SKIP() << "skipped: needs Xvfb and xdotool";
   if (!start_wm()) GTEST_SKIP() << "skipped: needs openbox";
@@ -956,6 +961,39 @@ TEST_F(WindowTest, UnderAWindowManagerTheWindowStaysPutKeepsSizesAndCentres) {
     ASSERT_EQ(tavo_process_->wait(20), 0) << slurp(dir_ / "out.txt");
     EXPECT_NE(slurp(settings).find(" 640x480:900x675"), std::string::npos) << slurp(settings);
   }
+
+  // Another window in front: the title says paused, the picture is dimmed, and a snapshot
+  // taken meanwhile is the game's own picture.
+  fs::remove(settings);
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_TRUE(eventually([&] {
+    return screenshot() && share(16, 10, 288, 106, {0, 121, 0}) > 0.3;
+  }));
+  focus_another_window();
+  EXPECT_TRUE(eventually([&] { return title() == "TAVO! - paused"; }, 5)) << title();
+  EXPECT_TRUE(eventually(
+      [&] {
+        return screenshot() && share(16, 10, 288, 106, {0, 48, 0}) > 0.3;
+      },
+      5))
+      << "the board dimmed";
+  xdotool("key --window " + std::to_string(window_) + " Print");
+  ASSERT_TRUE(eventually([&] { return fs::exists(dir_ / "tavo0001.png"); }, 5));
+  host::Picture snapshot;
+  std::string error;
+  EXPECT_TRUE(eventually(
+      [&] {
+        return host::read_png((dir_ / "tavo0001.png").string(), &snapshot, &error) &&
+               snapshot.rgb.size() > 3 * (12 * 320 + 18) + 2 &&
+               snapshot.rgb[3 * (12 * 320 + 18) + 1] == 121;
+      },
+      5))
+      << "the game's own green in the snapshot";
+  xdotool("windowactivate --sync " + std::to_string(window_));
+  EXPECT_TRUE(eventually([&] { return title() == "TAVO!"; }, 5)) << title();
+  close_window();
+  EXPECT_EQ(tavo_process_->wait(20), 0);
+  fs::remove(dir_ / "tavo0001.png");
 
   // The text screen's dialogue shown centred, then 800 x 600: centred too.
   fs::remove(settings);
