@@ -1,5 +1,6 @@
 #include "run/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -54,13 +55,12 @@ bool pair(const std::string& s, char sep, int min, int max, int* a, int* b) {
 
 // "PWxPH:WxH ..." into *sizes, which stays as it was when it is not.
 bool picture_sizes(const std::string& s, std::vector<Settings::PictureSize>* sizes) {
-  constexpr size_t most = 16;  // more modes than the game has
   std::vector<Settings::PictureSize> found;
   std::istringstream in(s);
   for (std::string item; in >> item;) {
     size_t colon = item.find(':');
     Settings::PictureSize p{};
-    if (found.size() == most || colon == std::string::npos ||
+    if (found.size() == max_picture_sizes || colon == std::string::npos ||
         !pair(item.substr(0, colon), 'x', 1, 65535, &p.picture_w, &p.picture_h) ||
         !pair(item.substr(colon + 1), 'x', 1, 65535, &p.w, &p.h))
       return false;
@@ -163,8 +163,11 @@ std::string format_settings(const Settings& s) {
   }
   if (!s.sizes.empty()) {
     out << "# Its size for each picture it showed (PICTURE:SIZE):\nwindow-sizes =";
-    for (const Settings::PictureSize& p : s.sizes)
+    for (size_t i = s.sizes.size() - std::min(s.sizes.size(), max_picture_sizes);
+         i < s.sizes.size(); ++i) {
+      const Settings::PictureSize& p = s.sizes[i];
       out << " " << p.picture_w << "x" << p.picture_h << ":" << p.w << "x" << p.h;
+    }
     out << "\n";
   }
   out << "# Start in fullscreen: yes or no.\n"

@@ -2,6 +2,7 @@
 // file of "key = value" lines (docs/settings.md), which a player may edit.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,15 @@
 
 namespace host {
 
+constexpr size_t max_picture_sizes = 16;  // more modes than the game has
+
 struct Settings {
   // The window's place on the desktop, from its last run; w 0: none kept. It was that
   // size for a picture of picture_w x picture_h (a mode, or the text screen's 640 x 350).
   int window_x = 0, window_y = 0, window_w = 0, window_h = 0;
   int picture_w = 0, picture_h = 0;
-  // The window's size for each picture it showed, the last one kept by the player.
+  // The window's size for each picture it showed, the last one kept by the player; at
+  // most max_picture_sizes, the latest.
   struct PictureSize {
     int picture_w, picture_h, w, h;
     bool operator==(const PictureSize&) const = default;

@@ -213,6 +213,15 @@ TEST(Settings, TheWindowsSizeForEachPicture) {
     ASSERT_TRUE(host::parse_settings(host::format_settings(settings), &again, &problems));
     EXPECT_EQ(again.sizes, c.sizes);
   }
+  // Written, only the latest that a file may hold.
+  host::Settings many;
+  for (int i = 1; i <= 17; ++i) many.sizes.push_back({i, i, i, i});
+  host::Settings read;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(host::parse_settings(host::format_settings(many), &read, &problems));
+  EXPECT_TRUE(problems.empty());
+  ASSERT_EQ(read.sizes.size(), host::max_picture_sizes);
+  EXPECT_EQ(read.sizes.front().w, 2);
 }
 
 // A file the player made read-only is one to leave alone; a missing one is not.

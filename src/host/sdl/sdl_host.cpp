@@ -149,12 +149,7 @@ Kept SdlHost::kept() const {
     k.picture = fitted_for_;
   }
   k.sizes = sizes_;
-  if (k.place.w > 0) {
-    auto at = std::find_if(k.sizes.begin(), k.sizes.end(),
-                           [&](const auto& kept) { return kept.first == k.picture; });
-    if (at == k.sizes.end()) at = k.sizes.insert(k.sizes.end(), {k.picture, {}});
-    at->second = {k.place.w, k.place.h};
-  }
+  if (k.place.w > 0) keep_size(&k.sizes, k.picture, {k.place.w, k.place.h});
   return k;
 }
 
@@ -587,7 +582,11 @@ void SdlHost::update() {
     // Another mode: the window takes the size it had for it, or the one the rule gives it,
     // unless the player made it fill the screen.
     bool free = !(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED));
-    if (free) keep_size();
+    if (free) {
+      Size now;
+      SDL_GetWindowSize(window_, &now.w, &now.h);
+      keep_size(&sizes_, fitted_for_, now);
+    }
     fitted_for_ = picture;
     if (free) fit_window(picture, Fit::same_centre);
   }
@@ -655,16 +654,9 @@ const Size* SdlHost::kept_size(Size picture) const {
   return nullptr;
 }
 
-void SdlHost::keep_size() {
-  Size now;
-  SDL_GetWindowSize(window_, &now.w, &now.h);
-  for (auto& [shown, size] : sizes_) {
-    if (shown == fitted_for_) {
-      size = now;
-      return;
-    }
-  }
-  sizes_.push_back({fitted_for_, now});
+void SdlHost::keep_size(std::vector<std::pair<Size, Size>>* sizes, Size picture, Size size) {
+  std::erase_if(*sizes, [&](const auto& kept) { return kept.first == picture; });
+  sizes->push_back({picture, size});  // the latest last
 }
 
 void SdlHost::fit_window(Size picture, Fit fit) {

@@ -117,7 +117,8 @@ class SdlHost : public pc::Host {
   void update();
   void show_window(Size picture);
   const Size* kept_size(Size picture) const;  // null when none is kept
-  void keep_size();                           // the window's size for the picture shown
+  // The window's size for picture, as the latest of sizes.
+  static void keep_size(std::vector<std::pair<Size, Size>>* sizes, Size picture, Size size);
   // The window sized for picture: centred in the usable area, at its top-left corner, or
   // about its centre (so that one centred stays centred), always within the usable area.
   enum class Fit { centre, corner, same_centre };
