@@ -47,6 +47,30 @@ async function tap(page, x, y) {
   await page.touchscreen.tap(px, py);
   await page.waitForTimeout(60);
 }
+// A finger that aims at picture pixel (x, y) and lifts there, through the browser's
+// protocol; the magnifier shows while it is down, and only then.
+const magnified = page => page.evaluate(() => !document.getElementById('magnifier').hidden);
+async function lift(page, x, y) {
+  page.cdp ??= await page.context().newCDPSession(page);
+  const [px, py] = await at(page, x, y);
+  await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: px, y: py }] });
+  assert.ok(await magnified(page), `the magnifier over ${x},${y}`);
+  await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  assert.equal(await magnified(page), false, `no magnifier after ${x},${y}`);
+  await page.waitForTimeout(60);
+}
+// A visual viewport of the page's own, to shrink as a phone's keyboard does.
+async function fakeViewport(context) {
+  await context.addInitScript(() => {
+    const seen = new EventTarget();
+    Object.assign(seen, { offsetTop: 0, offsetLeft: 0, scale: 1, width: innerWidth, height: innerHeight });
+    Object.defineProperty(window, 'visualViewport', { value: seen });
+  });
+}
+const setSeenHeight = (page, h) => page.evaluate(h => {
+  visualViewport.height = h;
+  visualViewport.dispatchEvent(new Event('resize'));
+}, h);
 // Types text through the Keyboard control, as a phone's keyboard does.
 async function typeText(page, text) {
   await page.tap('#keyboard');
@@ -90,11 +114,13 @@ describe('the page on a phone', () => {
     }
   });
 
-  test('plays a whole game by taps, the name typed through the Keyboard control; the recording replays natively', async () => {
+  test('plays a whole game by aim and lift, the name typed through the Keyboard control above it; the recording replays natively', async () => {
     const { context, close } = await launch({ width: 390, height: 844, touch: true });
     try {
       await countLocks(context);
+      await fakeViewport(context);
       const page = await open(context, server.url);
+      const tap = lift;
       await waitPixel(page, 18, 12, '007900');
       await tap(page, 160, 100);  // the title: any tap
       await waitPixel(page, 10, 10, red);
@@ -115,8 +141,17 @@ describe('the page on a phone', () => {
         await tap(page, 270, 182);
         return false;
       }, 30000, 400);
+      // The keyboard comes up over most of the screen: the picture with the name box, and
+      // Enter, stay above it.
+      await setSeenHeight(page, 300);
+      await waitFor('the page above the keyboard', async () => {
+        const boxes = [await box('#screen')(page), await box('#enter')(page)];
+        return boxes.every(b => b.y >= 0 && b.y + b.height <= 300) || JSON.stringify(boxes);
+      });
+      assert.ok((await box('#screen')(page)).width >= 200, 'the picture smaller, not gone');
       await typeText(page, 'Tap');
       await page.keyboard.press('Enter');
+      await setSeenHeight(page, 844);
       await waitPixel(page, 20, 100, '000000');  // the records table
       let entry;
       await waitFor('the entry stored', async () => {
