@@ -10,21 +10,14 @@ namespace {
 
 // Everything the page shows comes from the JSON of the interface and is put in as text
 // (textContent), never as markup.
-const char* const page = R"html(<!doctype html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
+const char* const page = R"html(PAGE_HEAD
 <title>TAVO! records</title>
 <style>
-body { background: #202020; color: #e0e0e0; font: 16px monospace; margin: 1em; }
-h1 { color: #ff6020; font-size: 1.4em; }
+PAGE_STYLE
 table { border-collapse: collapse; margin-top: 1em; }
 th, td { padding: 0.2em 0.8em; text-align: right; }
 th { border-bottom: 1px solid #808080; }
 td.name { text-align: left; white-space: pre; }
-a { color: #ffb040; }
-#status { margin-top: 1em; color: #a0a0a0; }
 </style>
 </head>
 <body>
@@ -39,10 +32,7 @@ a { color: #ffb040; }
 <p id="day-status"></p>
 <h2>All the games</h2>
 <label>Table <select id="tables"></select></label>
-<label id="pace">Watch at <select id="speed">
-<option value="1">the recorded pace</option><option value="2">2 &times;</option>
-<option value="4">4 &times;</option><option value="8">8 &times;</option>
-<option value="0">as fast as it goes</option></select></label>
+SPEED_CHOICE
 <table id="entries">
 <thead><tr><th>RANK</th><th>NAME</th><th>SCORE</th><th>BLOCKS</th><th>TIME</th><th>BOARD</th>
 <th>CAME</th><th></th></tr></thead>
@@ -76,23 +66,7 @@ function link(td, text, href, download) {
   td.appendChild(document.createTextNode(" "));
   return a;
 }
-// The game's page plays a recording that it finds in this tab's session storage.
-async function watch(recording) {
-  const res = await fetch(recording);
-  if (!res.ok) {
-    status.textContent = "The recording cannot be read (" + res.status + ").";
-    return;
-  }
-  const text = new TextDecoder("latin1").decode(await res.arrayBuffer());
-  try {
-    const speed = Number(document.getElementById("speed").value);
-    sessionStorage.setItem("tavo-watch", JSON.stringify({ text, speed }));
-  } catch {
-    status.textContent = "That recording is too large for the page to watch.";
-    return;
-  }
-  location.href = "play/tavo.html";
-}
+WATCH_SCRIPT
 async function showTable(name) {
   body.replaceChildren();
   status.textContent = "";
@@ -105,8 +79,11 @@ async function showTable(name) {
   entries.forEach((e, i) => {
     const row = document.createElement("tr");
     row.dataset.id = String(e.id);
-    cell(row, String(i + 1));
-    cell(row, e.name, "name");
+    cell(row, String(e.rank));
+    const entry = document.createElement("a");
+    entry.textContent = e.name;
+    entry.href = "records/" + encodeURIComponent(e.id);
+    cell(row, "", "name").appendChild(entry);
     cell(row, String(e.score));
     cell(row, String(e.blocks));
     cell(row, Math.trunc(e.seconds / 60) + ":" + String(e.seconds % 60).padStart(2, "0"));
@@ -117,7 +94,7 @@ async function showTable(name) {
     if (withGame) {
       link(links, "watch", "play/tavo.html").addEventListener("click", (event) => {
         event.preventDefault();
-        watch(recording);
+        watch(recording, "play/tavo.html");
       });
     }
     link(links, "recording", recording, true);
@@ -199,13 +176,123 @@ Promise.all([showDay(), start()]).finally(() => { document.body.dataset.ready = 
 </html>
 )html";
 
+// One entry: its game's totals, board and table, when it came, what proved it; its
+// recording to keep or to watch.
+const char* const entry = R"html(PAGE_HEAD
+<title>TAVO! record</title>
+<style>
+PAGE_STYLE
+th { text-align: left; padding-right: 1em; color: #a0a0a0; font-weight: normal; }
+td { white-space: pre; }
+</style>
+</head>
+<body>
+<h1>TAVO! record</h1>
+<table><tbody id="facts"></tbody></table>
+<p><a id="download" download>The recording</a></p>
+<p>SPEED_CHOICE <a id="watch" href="../play/tavo.html">watch</a></p>
+<p><a id="tables" href="../">All the tables</a></p>
+<p id="status"></p>
+<script>
+"use strict";
+const withGame = WITH_GAME;
+const status = document.getElementById("status");
+const id = location.pathname.split("/").pop();
+const recording = "../api/records/" + encodeURIComponent(id);
+document.getElementById("pace").hidden = !withGame;
+document.getElementById("watch").hidden = !withGame;
+WATCH_SCRIPT
+function fact(name, value) {
+  const row = document.createElement("tr");
+  const th = document.createElement("th");
+  th.textContent = name;
+  const td = document.createElement("td");
+  td.textContent = value;
+  row.append(th, td);
+  document.getElementById("facts").appendChild(row);
+}
+async function start() {
+  const res = await fetch("../api/entries/" + encodeURIComponent(id));
+  if (!res.ok) {
+    status.textContent = "There is no such entry (" + res.status + ").";
+    return;
+  }
+  const e = await res.json();
+  const table = e.cols + "x" + e.rows + "/" + e.speed + "/" + e.level;
+  fact("NAME", e.name);
+  fact("SCORE", String(e.score));
+  fact("BLOCKS", String(e.blocks));
+  fact("TIME", Math.trunc(e.seconds / 60) + ":" + String(e.seconds % 60).padStart(2, "0"));
+  fact("BOARD", String(e.board).padStart(4, "0"));
+  fact("TABLE", e.cols + " x " + e.rows + ", " + e.speed + ", " + e.level);
+  fact("CAME", e.came);
+  fact("PROOF", "proven by replay, rules version " + e.rules);
+  document.getElementById("download").href = recording;
+  document.getElementById("tables").href = "../#" + table;
+  document.getElementById("watch").addEventListener("click", (event) => {
+    event.preventDefault();
+    watch(recording, "../play/tavo.html");
+  });
+}
+start().finally(() => { document.body.dataset.ready = "1"; });
+</script>
+</body>
+</html>
+)html";
+
+// What both pages begin with, and the look they share.
+const char* const page_head = R"html(<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">)html";
+const char* const page_style =
+    R"html(body { background: #202020; color: #e0e0e0; font: 16px monospace; margin: 1em; }
+h1 { color: #ff6020; font-size: 1.4em; }
+a { color: #ffb040; }
+#status { margin-top: 1em; color: #a0a0a0; })html";
+
+// The choice of pace for watching, and watching: the game's page plays a recording that it
+// finds in this tab's session storage.
+const char* const speed_choice = R"html(<label id="pace">Watch at <select id="speed">
+<option value="1">the recorded pace</option><option value="2">2 &times;</option>
+<option value="4">4 &times;</option><option value="8">8 &times;</option>
+<option value="0">as fast as it goes</option></select></label>)html";
+const char* const watch_script = R"js(async function watch(recording, game) {
+  const res = await fetch(recording);
+  if (!res.ok) {
+    status.textContent = "The recording cannot be read (" + res.status + ").";
+    return;
+  }
+  const text = new TextDecoder("latin1").decode(await res.arrayBuffer());
+  try {
+    const speed = Number(document.getElementById("speed").value);
+    sessionStorage.setItem("tavo-watch", JSON.stringify({ text, speed }));
+  } catch {
+    status.textContent = "That recording is too large for the page to watch.";
+    return;
+  }
+  location.href = game;
+})js";
+
+std::string filled(std::string text, bool with_game) {
+  for (auto [mark, value] :
+       {std::pair<std::string, std::string>{"WITH_GAME", with_game ? "true" : "false"},
+        {"PAGE_HEAD", page_head},
+        {"PAGE_STYLE", page_style},
+        {"SPEED_CHOICE", speed_choice},
+        {"WATCH_SCRIPT", watch_script}})
+    text.replace(text.find(mark), mark.size(), value);
+  return text;
+}
+
 }  // namespace
 
 std::string leaderboard_page(bool with_game) {
-  std::string text = page;
-  const std::string mark = "WITH_GAME";
-  text.replace(text.find(mark), mark.size(), with_game ? "true" : "false");
-  return text;
+  return filled(page, with_game);
+}
+std::string entry_page(bool with_game) {
+  return filled(entry, with_game);
 }
 
 }  // namespace records

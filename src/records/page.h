@@ -8,6 +8,8 @@ namespace records {
 
 // The page; with_game: the server also serves the game's page, which plays recordings.
 std::string leaderboard_page(bool with_game);
+// The page of one entry (/records/ID), which reads the entry from the interface.
+std::string entry_page(bool with_game);
 
 // The type the game's folder serves a file of name as; empty for a name that is none of
 // the page's files (the build's own files beside them).

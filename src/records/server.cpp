@@ -155,6 +155,20 @@ class RateLimit {
 
 }  // namespace
 
+std::vector<int> ranks(const std::vector<Stored>& listed) {
+  std::vector<int> rank;
+  for (size_t i = 0; i < listed.size(); ++i)
+    rank.push_back(i > 0 && listed[i].entry.score == listed[i - 1].entry.score ? rank.back()
+                                                                               : int(i) + 1);
+  return rank;
+}
+
+int rules_of(const std::string& recording) {
+  size_t at = recording.find("\nrules ");
+  if (at == std::string::npos || at > 4096) return 0;
+  return std::atoi(recording.c_str() + at + 7);
+}
+
 std::string entry_fault(const Entry& e) {
   if (e.name.size() != 10) return "the name is not 10 characters long";
   for (char c : e.name)
@@ -276,7 +290,11 @@ void install_routes(httplib::Server& server, Store& store, Verifier verify,
                        value_of(host::level_word, req.matches[4])};
                if (t.speed < 0) return refuse(res, 404, "speeds are slow, medium and fast");
                if (t.level < 0) return refuse(res, 404, "levels are beginner, normal and expert");
-               reply(res, 200, entries_json(store.table(t, options.table_limit)));
+               std::vector<Stored> listed = store.table(t, options.table_limit);
+               json list = entries_json(listed);
+               std::vector<int> rank = ranks(listed);
+               for (size_t i = 0; i < listed.size(); ++i) list[i]["rank"] = rank[i];
+               reply(res, 200, list);
              });
 
   server.Get("/api/tables", [&store](const httplib::Request&, httplib::Response& res) {
@@ -300,12 +318,29 @@ void install_routes(httplib::Server& server, Store& store, Verifier verify,
         res.set_content(*recording, "text/plain; charset=us-ascii");
       });
 
-  server.Get("/", [options](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Content-Security-Policy",
-                   "default-src 'self'; script-src 'self' 'unsafe-inline'; "
-                   "style-src 'self' 'unsafe-inline'");
+  // An entry with the rules its recording was proven under.
+  server.Get(R"(/api/entries/(\d{1,18}))",
+             [&store](const httplib::Request& req, httplib::Response& res) {
+               const int64_t id = std::stoll(req.matches[1]);
+               auto entry = store.entry(id);
+               auto recording = store.recording(id);
+               if (!entry || !recording) return refuse(res, 404, "no such entry");
+               json answer = entry_json(*entry);
+               answer["rules"] = rules_of(*recording);
+               reply(res, 200, answer);
+             });
+
+  const char* const page_policy =
+      "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'";
+  server.Get("/", [options, page_policy](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Security-Policy", page_policy);
     res.set_content(leaderboard_page(!options.page.empty()), "text/html; charset=utf-8");
   });
+  server.Get(R"(/records/\d{1,18})",
+             [options, page_policy](const httplib::Request&, httplib::Response& res) {
+               res.set_header("Content-Security-Policy", page_policy);
+               res.set_content(entry_page(!options.page.empty()), "text/html; charset=utf-8");
+             });
   // The game's folder under a path of its own, which is its service worker's scope: the
   // worker never sees the interface or this page. Each file is checked with the server
   // (no-cache), so that a new version reaches the worker.

@@ -34,6 +34,11 @@ struct ServerOptions {
   std::function<int()> in_flight;  // requests being read or answered, for /metrics
 };
 
+// The rank of each entry of a table listed best first: equal scores share one.
+std::vector<int> ranks(const std::vector<Stored>& listed);
+// The rules version a recording names in its header; 0 for none.
+int rules_of(const std::string& recording);
+
 // Why an entry cannot be listed (empty: it can): a name that is not the game's own, a
 // speed or level the game has not.
 std::string entry_fault(const Entry& entry);

@@ -88,6 +88,16 @@ TEST_P(ServerTest, StoresWhatVerifiesOnceAndListsItBestFirst) {
   ASSERT_TRUE(recording);
   EXPECT_EQ(recording->status, 200);
   EXPECT_EQ(recording->body, alice());
+
+  json one = client.get_json("/api/entries/" + id);
+  EXPECT_EQ(one["name"], "ALICE     ");
+  EXPECT_EQ(one["rules"], 1);
+  EXPECT_EQ(table[0]["rank"], 1);
+  auto page = client.Get(("/records/" + id).c_str());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("proven by replay"), std::string::npos);
+  EXPECT_EQ(page->body.rfind("<!doctype html>\n<html", 0), 0u) << page->body.substr(0, 40);
 }
 
 // Changes the first line that starts with prefix by edit.
@@ -182,7 +192,8 @@ TEST_P(ServerTest, ListsAGameOnceHoweverItsRecordingIsSpeltOrLabelled) {
   }
   json table = client.get_json(slow_beginner);
   ASSERT_EQ(table.size(), 4u);
-  EXPECT_EQ(std::count(table.begin(), table.end(), stored[0]), 1);
+  EXPECT_EQ(std::count_if(table.begin(), table.end(), [&](const json& e) { return e["id"] == id; }),
+            1);
 
   auto [again, again_body] = client.submit(kept);
   EXPECT_EQ(again, 200);
@@ -278,7 +289,7 @@ TEST(Server, RefusesWhatIsTooLargeAndAddressesItHasNot) {
   auto [status, body] = client.submit(alice());
   EXPECT_EQ(status, 413) << body;
   for (const char* path : {"/api/tables/16x13/slower/beginner", "/api/tables/16x13/slow/easy",
-                           "/api/records/1", "/api/records/x"}) {
+                           "/api/records/1", "/api/records/x", "/api/entries/1"}) {
     auto res = client.Get(path);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404) << path;

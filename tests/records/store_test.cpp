@@ -156,6 +156,22 @@ TEST(SqliteStore, RefusesAFileThatIsNoDatabase) {
 namespace records {
 namespace {
 
+TEST(Ranks, EqualScoresShareARank) {
+  std::vector<Stored> listed;
+  for (int32_t score : {900, 500, 500, 100, 100, 100, 50}) {
+    listed.emplace_back();
+    listed.back().entry = entry("X", score);
+  }
+  EXPECT_EQ(ranks(listed), (std::vector<int>{1, 2, 2, 4, 4, 4, 7}));
+  EXPECT_TRUE(ranks({}).empty());
+}
+
+TEST(RulesOf, ReadsTheRulesVersionOfTheHeader) {
+  EXPECT_EQ(rules_of("tavo-recording 2\nrules 1\ncard svga\n"), 1);
+  EXPECT_EQ(rules_of("tavo-recording 2\nrules 7\n"), 7);
+  EXPECT_EQ(rules_of("tavo-recording 1\ncard svga\n"), 0);
+}
+
 TEST(EntryFault, TakesOnlyWhatTheGameCanMake) {
   const struct {
     const char* name;

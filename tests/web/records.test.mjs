@@ -83,7 +83,9 @@ describe('the records server', { skip: !existsSync(recordsProgram) && `no ${reco
     const { context, close } = await launch();
     try {
       const name = '<i>&"x';
-      const made = await submit(server.url, nativeRecording(name));
+      const recording = nativeRecording(name);
+      writeFileSync(join(work, 'board.rec'), recording, 'latin1');
+      const made = await submit(server.url, recording);
       assert.equal(made.status, 201, JSON.stringify(made.body));
       const page = await context.newPage();
       await page.goto(server.url + '/');
@@ -93,6 +95,22 @@ describe('the records server', { skip: !existsSync(recordsProgram) && `no ${reco
       assert.equal(await rows.locator('td.name').textContent(), '<i>&"x    ');
       assert.equal(await page.locator('#entries i').count(), 0);
       assert.equal(await rows.locator('td').nth(2).textContent(), String(made.body[0].score));
+      assert.equal(await rows.locator('td').nth(0).textContent(), '1');
+
+      // The entry's own page: its facts, what proved it, its recording.
+      await rows.locator('td.name a').click();
+      await page.waitForURL(new RegExp(`/records/${made.body[0].id}$`));
+      await page.waitForFunction(() => document.body.dataset.ready === '1');
+      const facts = await page.locator('#facts').textContent();
+      assert.match(facts, new RegExp(`SCORE${made.body[0].score}`));
+      assert.match(facts, /BOARD0042/);
+      assert.match(facts, /TABLE16 x 13, slow, beginner/);
+      assert.match(facts, /PROOFproven by replay, rules version 1/);
+      const download = await page.getAttribute('#download', 'href');
+      assert.equal(await (await fetch(new URL(download, page.url()))).text(),
+                   readFileSync(join(work, 'board.rec'), 'latin1'));
+      await page.goBack();
+      await page.waitForFunction(() => document.body.dataset.ready === '1');
 
       await page.selectOption('#speed', '0');
       await rows.locator('a', { hasText: 'watch' }).click();
