@@ -3,7 +3,7 @@
 // come), the magnifier while it aims, Left and Right for the records table.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launch, open, picture, pixel, serve, waitFor, waitPixel } from './lib.mjs';
+import { ended, launch, open, picture, pixel, serve, waitFor, waitPixel } from './lib.mjs';
 
 const grey = '797979', red = 'A21414';
 const sizes = [[360, 640], [640, 360], [430, 932], [932, 430]];
@@ -117,6 +117,17 @@ describe('the page on a phone', () => {
         assertFit((await controls(page)).filter(c => c.name === 'Close' && c.y > 0), w, h, `the rules' Close ${at}`);
         await page.tap('#rules button');
         await waitFor('the rules closed', async () => !(await page.locator('#rules').isVisible()));
+      }
+      // At the end, with the run's recording and a new start offered, too.
+      await page.keyboard.press('x');
+      await waitPixel(page, 10, 10, red);
+      await page.keyboard.press('q');
+      await ended(page, 0);
+      await page.locator('#again').waitFor();
+      for (const [w, h] of sizes) {
+        await page.setViewportSize({ width: w, height: h });
+        await waitFor(`the layout at ${w}x${h}`, () => page.evaluate(([w, h]) => innerWidth === w && innerHeight === h, [w, h]));
+        assertFit(await controls(page), w, h, `at the end at ${w}x${h}`);
       }
       assert.deepEqual(page.errors, []);
     } finally {
