@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ constexpr int rules_version = 1;
 // FNV-1a, 64 bits: the checks of a recording and its checksum.
 class Hash {
  public:
+  Hash() = default;
+  explicit Hash(uint64_t state) : h_(state) {}  // goes on from a value() of another
   void add(const void* data, size_t n) {
     const auto* p = static_cast<const uint8_t*>(data);
     for (size_t i = 0; i < n; ++i) h_ = (h_ ^ p[i]) * 0x100000001b3ull;
@@ -114,7 +117,29 @@ class Journaled : public pc::Host, public pc::Journal, public Session {
   virtual void game_end(const GameEnd& game) = 0;
   virtual void snapshot(const std::string& file) = 0;
   virtual void entry(const EntryNote& note) = 0;
+
+  // A recorder: the run so far as a whole recording (run_so_far), and whether a file that
+  // the run wrote was closed since the last call (run_wrote).
+  virtual bool so_far(std::string*) { return false; }
+  virtual bool wrote() { return false; }
+  // A player: every record given; the ticks due so far; the hash of the standard output
+  // so far.
+  virtual bool done() const { return false; }
+  virtual uint64_t ticks_due() const { return 0; }
+  virtual uint64_t stdout_state() const { return 0; }
 };
+
+// The pieces of a resumed run (resume.cpp). A player of rec that shows and writes nothing
+// and says where it departs in *departure.
+std::unique_ptr<Journaled> quiet_player(const Recording& rec, std::string* departure,
+                                        std::vector<GameEnd>* games);
+// A recorder that goes on from a run recorded so far: it writes written (the recording's
+// lines up to where run begins) to out and then the rest of the run, which has run's safe
+// points still to write, due ticks due and the standard output's hash at stdout_state.
+std::unique_ptr<Journaled> continuing_recorder(pc::Host* inner, std::ostream& out,
+                                               EntryKeeper keeper, const std::string& written,
+                                               const SafePointRun& run, uint64_t due,
+                                               uint64_t stdout_state);
 
 // The records of a recording, kept compact: the fields of its kind as variable-length
 // numbers or bytes (a few bytes for a safe point record, whose line in the recording takes

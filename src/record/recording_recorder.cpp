@@ -1,5 +1,6 @@
 // The recorder: the run written down as it goes, and each high-score entry's recording.
 #include <cstdio>
+#include <map>
 #include <ostream>
 
 #include "record/recording.h"
@@ -13,7 +14,7 @@ class Recorder final : public Journaled {
            EntryKeeper keeper)
       : inner_(inner), out_(out), keeper_(keeper) {
     header_.config = config;
-    header_.args.assign(argv + 1, argv + argc);
+    if (argc > 0) header_.args.assign(argv + 1, argv + argc);
   }
 
   uint64_t ticks() override { return inner_->ticks(); }
@@ -55,8 +56,33 @@ class Recorder final : public Journaled {
   void game_end(const GameEnd& g) override;
   void snapshot(const std::string& file) override { line("s " + escape(file)); }
   void entry(const EntryNote& note) override;
+  bool so_far(std::string* text) override;
+  bool wrote() override {
+    bool w = wrote_;
+    wrote_ = false;
+    return w;
+  }
+
+  // Goes on from a run recorded so far (continuing_recorder).
+  void go_on(const std::string& written, const SafePointRun& run, uint64_t due,
+             uint64_t stdout_state) {
+    pc::set_journal(this);
+    active = this;
+    emit(written);
+    run_ = run;
+    due_ = due;
+    stdout_ = Hash(stdout_state);
+  }
 
  private:
+  // The recording so far, ended here with status 0.
+  std::string whole_here() const {
+    const std::string tail =
+        run_.lines() + "end 0 " + hex64(screen_hash()) + " " + hex64(stdout_.value()) + "\n";
+    Hash sum = sum_;
+    sum.add(tail.data(), tail.size());
+    return text_ + tail + "sum " + hex64(sum.value()) + "\n";
+  }
   template <typename Call>
   void host_call(Call call) {
     in_host_ = true;
@@ -100,6 +126,8 @@ class Recorder final : public Journaled {
   uint64_t due_ = 0;  // ticks due at the last safe point
   SafePointRun run_;  // the safe points not yet written
   Hash sum_, stdout_;
+  std::map<int, bool> open_;  // the files the run holds open: written to
+  bool wrote_ = false;        // a written file was closed
 };
 
 void Recorder::safe_point(uint64_t* ticks_due, std::deque<uint8_t>* scan_codes,
@@ -150,6 +178,14 @@ pc::FileResult Recorder::file(const pc::FileCall& call,
     }
   }
   line(s);
+  bool opens = takes_name(call.op) && call.op != pc::FileOp::exists &&
+               call.op != pc::FileOp::can_read_write && call.op != pc::FileOp::remove;
+  if (opens && r.value >= 0) open_[r.value] = false;
+  if (call.op == pc::FileOp::write && open_.count(call.handle)) open_[call.handle] = true;
+  if (call.op == pc::FileOp::close && open_.count(call.handle)) {
+    wrote_ = wrote_ || open_[call.handle];
+    open_.erase(call.handle);
+  }
   return r;
 }
 
@@ -173,12 +209,14 @@ void Recorder::game_end(const GameEnd& g) {
 
 // The recording so far, ended here: a replay of it stops at this entry, with status 0.
 void Recorder::entry(const EntryNote& note) {
-  if (!keeper_ || !kept_whole_) return;
-  const std::string tail =
-      run_.lines() + "end 0 " + hex64(screen_hash()) + " " + hex64(stdout_.value()) + "\n";
-  Hash sum = sum_;
-  sum.add(tail.data(), tail.size());
-  keeper_(note, text_ + tail + "sum " + hex64(sum.value()) + "\n");
+  if (keeper_ && kept_whole_) keeper_(note, whole_here());
+}
+
+// Never inside a hold: a run brought back from here holds no file.
+bool Recorder::so_far(std::string* text) {
+  if (!keeper_ || !kept_whole_ || !open_.empty()) return false;
+  *text = whole_here();
+  return true;
 }
 
 int Recorder::end(int status) {
@@ -200,6 +238,23 @@ int record_run(const pc::Config& config, pc::Host* host, std::ostream& out, Entr
                char** argv, EntryKeeper keeper) {
   Recorder recorder(host, out, config, argc, argv, keeper);
   return run_machine(config, &recorder, entry, argc, argv, &recorder);
+}
+
+std::unique_ptr<Journaled> continuing_recorder(pc::Host* inner, std::ostream& out,
+                                               EntryKeeper keeper, const std::string& written,
+                                               const SafePointRun& run, uint64_t due,
+                                               uint64_t stdout_state) {
+  auto recorder = std::make_unique<Recorder>(inner, out, pc::Config{}, 0, nullptr, keeper);
+  recorder->go_on(written, run, due, stdout_state);
+  return recorder;
+}
+
+bool run_so_far(std::string* recording) {
+  return Journaled::active && Journaled::active->so_far(recording);
+}
+
+bool run_wrote() {
+  return Journaled::active && Journaled::active->wrote();
 }
 
 void note_game_end(const GameEnd& game) {

@@ -109,6 +109,9 @@ class Player final : public Journaled {
   void game_end(const GameEnd& g) override;
   void snapshot(const std::string&) override {}
   void entry(const EntryNote& note) override;
+  bool done() const override { return !in_run() && !peek(); }
+  uint64_t ticks_due() const override { return due_; }
+  uint64_t stdout_state() const override { return stdout_.value(); }
 
  private:
   const Record* peek() const { return has_next_ ? &next_ : nullptr; }
@@ -316,6 +319,13 @@ int Player::end(int status) {
 }
 
 }  // namespace
+
+std::unique_ptr<Journaled> quiet_player(const Recording& rec, std::string* departure,
+                                        std::vector<GameEnd>* games) {
+  ReplayOptions options;
+  options.departure = departure;
+  return std::make_unique<Player>(rec, options, games, nullptr);
+}
 
 int replay(const Recording& recording, const ReplayOptions& options, Entry entry, const char* argv0,
            std::vector<GameEnd>* games, std::vector<EntryMade>* entries) {

@@ -63,6 +63,22 @@ using EntryKeeper = void (*)(const EntryNote& note, const std::string& recording
 int record_run(const pc::Config& config, pc::Host* host, std::ostream& out, Entry entry, int argc,
                char** argv, EntryKeeper keeper = nullptr);
 
+// For a host that keeps the run in progress to bring it back: the run being recorded so
+// far, as a whole recording that ends here; false while the run holds a file open (a kept
+// point is never inside a hold) or when nothing is recorded whole.
+bool run_so_far(std::string* recording);
+// Whether a file that the run wrote was closed since the last call (a score file written).
+bool run_wrote();
+
+// Brings back a run from a recording of it so far (run_so_far's): replays it at once,
+// showing and writing nothing, to its end, then goes on from there on host, live and
+// recorded, calling live() once first. out gets one whole recording of the run: the
+// recording so far and its continuation. A recording that does not replay to its end
+// (refused, or departing) ends it before anything goes live, with replay_refused or
+// replay_diverged and the reason in *error.
+int resume_run(const std::string& so_far, pc::Host* host, std::ostream& out, Entry entry,
+               const char* argv0, EntryKeeper keeper, void (*live)(), std::string* error);
+
 // The largest recording that a replay reads.
 constexpr size_t recording_max_bytes = untrusted_max_bytes;
 

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 std::string keys;
 int critical_calls;
 uint16_t buttons;
+bool kept_in_hold, wrote_seen;  // what a keeping host would find inside a hold, after it
 
 void on_key(pc::Regs& r) {
   char buf[4];
@@ -63,6 +64,8 @@ int entry(int, char**) {
   pc::mouse_motion(&dx, &dy);
   char got[32] = {};
   int h = pc::dos_open_read("IN.DAT");
+  std::string so_far;
+  kept_in_hold = host::run_so_far(&so_far);
   int n = h >= 0 ? pc::dos_read(h, got, sizeof got - 1) : -1;
   pc::dos_fail_io(1);
   int failed = h >= 0 ? pc::dos_read(h, got, 4) : 0;
@@ -73,6 +76,7 @@ int entry(int, char**) {
   h = pc::dos_create("OUT.DAT");
   pc::dos_write(h, out, unsigned(len));
   pc::dos_close(h);
+  wrote_seen = host::run_wrote();
   uint8_t* screen = pc::real_ptr(0xA000, 0);
   for (int i = 0; i < len; ++i) screen[i * 7] = uint8_t(out[i]);
   pc::dos_write(out);
@@ -548,6 +552,92 @@ TEST_F(Replay, ARecordingTooLargeIsRefusedUnread) {
     EXPECT_NE(err_.find(why), std::string::npos) << err_;
   }
   fs::current_path(dir_);
+}
+
+// A host that keeps the run so far at each halt, as the page does every few seconds.
+class KeepingHost : public Host {
+ public:
+  using Host::Host;
+  void halt(bool for_key) override {
+    Host::halt(for_key);
+    kept_whole = host::run_so_far(&kept) || kept_whole;
+  }
+  bool kept_whole = false;
+  std::string kept;
+};
+
+void keep_nothing(const host::EntryNote&, const std::string&) {}
+int lives;
+
+TEST_F(Replay, AKeptRunComesBackWhereItWasKeptAndGoesOnAsOneRecording) {
+  host::Script first, second;
+  std::string error;
+  ASSERT_TRUE(host::parse_script("key a\nwait 2\n", &first, &error));
+  ASSERT_TRUE(host::parse_script("mouse 3 -4\nclick left\nwait 1\nkey escape\n", &second, &error));
+  host::HeadlessOptions options;
+  options.clock = 1000;
+  char arg0[] = "tavo", arg1[] = "/x y";
+  char* argv[] = {arg0, arg1, nullptr};
+  // The first page keeps the run after the key a, then goes while the run waits for more.
+  KeepingHost gone(std::move(first), options);
+  std::ostringstream discard;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(host::record_run({}, &gone, discard, entry, 2, argv, keep_nothing), 3);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(gone.kept_whole);
+  EXPECT_EQ(keys, "1e 9e ");
+  fs::remove("OUT.DAT");
+
+  // The next page brings it back and goes on with the rest: the run takes what it took
+  // before from the recording, the rest from the page, as the whole run did.
+  Host next(std::move(second), options);
+  std::ostringstream out;
+  lives = 0;
+  testing::internal::CaptureStdout();
+  int status = host::resume_run(
+      gone.kept, &next, out, entry, "tavo", keep_nothing, [] { ++lives; }, &error);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(status, 7) << error;
+  EXPECT_EQ(lives, 1);
+  EXPECT_EQ(slurp("OUT.DAT"), "1e 9e 01 81 | 1000 121 3,-4 7 hello 5 -1");
+  EXPECT_FALSE(kept_in_hold) << "no point is kept while a file is open";
+  EXPECT_TRUE(wrote_seen) << "the close of a written file is told";
+  const std::string whole = out.str();
+  const std::string before = gone.kept.substr(0, gone.kept.rfind("end 0 "));
+  EXPECT_EQ(whole.substr(0, before.size() - 20), before.substr(0, before.size() - 20));
+  fs::remove("OUT.DAT");
+  EXPECT_EQ(replay(whole), 7) << err_;
+  EXPECT_NE(out_.find("game 1: score 1234, blocks 5, seconds 3, board 0042\n"), std::string::npos)
+      << out_;
+  EXPECT_FALSE(fs::exists("OUT.DAT"));
+
+  // A kept run that is damaged, or that the program no longer replays, never goes live.
+  struct Case {
+    std::string kept;
+    host::Entry entry;
+    int status;
+    const char* says;
+  };
+  std::string damaged = gone.kept;
+  damaged[damaged.size() / 2] ^= 1;
+  const Case cases[] = {
+      {damaged, entry, host::replay_refused, "checksum"},
+      {gone.kept, [](int, char**) { return pc::dos_getch(); }, host::replay_diverged, "departs"},
+      {gone.kept, [](int, char**) { return int(pc::bios_ticks() & 0); }, host::replay_diverged,
+       "the run ends"}};
+  for (const Case& c : cases) {
+    host::Script none;
+    Host page(std::move(none), options);
+    std::ostringstream lost;
+    lives = 0;
+    EXPECT_EQ(host::resume_run(
+                  c.kept, &page, lost, c.entry, "tavo", keep_nothing, [] { ++lives; }, &error),
+              c.status);
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(lives, 0);
+    EXPECT_EQ(lost.str(), "");
+  }
+  EXPECT_FALSE(fs::exists("OUT.DAT"));
 }
 
 }  // namespace
