@@ -6,7 +6,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSy
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { keys, launch, menu, nameAndTable, open, pagePath, picture, playToName, serve, storedFile,
+import { ended, keys, launch, menu, nameAndTable, open, pagePath, picture, playToName, savedRecording, serve, storedFile,
          waitFor, waitPixel } from './lib.mjs';
 
 const folder = dirname(pagePath);
@@ -15,7 +15,7 @@ const files = JSON.parse(/const files = (\[.*\]);/.exec(readFileSync(join(folder
   .replace(/'/g, '"'));
 
 // The native program, which reads what an export holds.
-const native = resolve(process.env.TAVO_NATIVE || 'build/tavo');
+const nativeProgram = resolve(process.env.TAVO_NATIVE || 'build/tavo');
 const scores = 'TAVO1316.SCO';
 
 let work;
@@ -84,6 +84,10 @@ describe('the app', () => {
       assert.deepEqual([...files].sort(), ['TAVO!.DOC', 'icon-192.png', 'icon-512.png', 'icon-maskable.png',
                                            'index.html', 'manifest.webmanifest', 'tavo.html']);
 
+      // The run ends first, so that the next page starts afresh rather than bring it back.
+      await menu(page);
+      await keys(page, 'q');
+      await ended(page, 0);
       await server.close();
       await context.setOffline(true);
       await page.reload();
@@ -114,7 +118,7 @@ describe('the app', () => {
       await menu(page);
       // A new version on the server: its page and its worker.
       const html = readFileSync(join(root, 'tavo.html'), 'latin1');
-      writeFileSync(join(root, 'tavo.html'), html.replace('<title>TAVO!</title>', '<title>TAVO! 2</title>'), 'latin1');
+      writeFileSync(join(root, 'tavo.html'), html.replace('<html lang="en">', '<html lang="en" data-version="2">'), 'latin1');
       const worker = readFileSync(join(root, 'sw.js'), 'latin1');
       writeFileSync(join(root, 'sw.js'), worker.replace(/const version = '[^']*'/, "const version = 'second'"));
       await page.evaluate(() => navigator.serviceWorker.getRegistration().then(r => r.update()));
@@ -129,14 +133,15 @@ describe('the app', () => {
       assert.equal(await page.isHidden('#update'), true);
       await keys(page, 'Enter');
       await page.waitForSelector('#update', { state: 'visible' });
-      assert.equal(await page.title(), 'TAVO!');  // the running page was never replaced
+      const version = () => page.evaluate(() => document.documentElement.dataset.version);
+      assert.equal(await version(), undefined);  // the running page was never replaced
 
       await Promise.all([page.waitForEvent('load'), page.click('#update')]);
       await page.waitForFunction(() => window.Module && Module.calledRun);
-      assert.equal(await page.title(), 'TAVO! 2');
+      assert.equal(await version(), '2');
       await page.reload();
       await page.waitForFunction(() => window.Module && Module.calledRun);
-      assert.equal(await page.title(), 'TAVO! 2');
+      assert.equal(await version(), '2');
       assert.equal(await page.isHidden('#update'), true);
       // What the page keeps outlasts the update.
       assert.ok(await storedFile(page, 'TAVO1316.SCO'));
@@ -182,7 +187,7 @@ describe('the app', () => {
       const untar = spawnSync('tar', ['-xf', file, '-C', desk]);
       assert.equal(untar.status, 0, String(untar.stderr));
       assert.deepEqual(Buffer.from(await storedFile(a, scores)), readFileSync(join(desk, scores)));
-      const verify = spawnSync(native, [`--verify=${join(desk, kept[0])}`], { encoding: 'latin1' });
+      const verify = spawnSync(nativeProgram, [`--verify=${join(desk, kept[0])}`], { encoding: 'latin1' });
       assert.equal(verify.status, 0, verify.stderr);
       assert.match(verify.stdout, /entry 1: "Ex        "/);
 
@@ -226,6 +231,123 @@ describe('the app', () => {
     } finally {
       await one.close();
       await two.close();
+      await server.close();
+    }
+  });
+
+  test('a game left in the middle comes back as it was kept, and the whole run replays', async () => {
+    const server = await serve();
+    const { context, close } = await launch();
+    // The page's kept run: its key and its recording's length and time (none: null).
+    const keptRun = page => page.evaluate(() => new Promise((resolve, reject) => {
+      const request = indexedDB.open('tavo', 1);
+      request.onerror = () => reject(request.error);
+      request.onsuccess = () => {
+        const files = request.result.transaction('files').objectStore('files');
+        const keys = files.getAllKeys();
+        keys.onsuccess = () => {
+          const key = keys.result.find(k => k.startsWith('RUN-'));
+          if (!key) return resolve(null);
+          const get = files.get(key);
+          get.onsuccess = () => resolve({ key, length: get.result.recording.length, at: get.result.at });
+        };
+      };
+    }));
+    // The page goes away (the game stands still) and is asked to keep the run, as when it
+    // is hidden; the picture once the run is kept.
+    async function awayAndKept(page) {
+      const since = await page.evaluate(() => {
+        window.dispatchEvent(new Event('blur'));
+        Module.page.keepAsked = true;
+        return Date.now();
+      });
+      await waitFor('a kept point', async () => {
+        const run = await keptRun(page);
+        return (run && run.at >= since) || run;
+      });
+      return picture(page);
+    }
+    // Opens the page and waits until the run is back, held.
+    async function back(page) {
+      await waitFor('the run back', async () => /Your game is back/.test(await page.textContent('#note')) ||
+                                                   await page.textContent('#note'));
+    }
+    try {
+      let page = await open(context, server.url);
+      await menu(page);
+      await keys(page, 'b', '0', '0', '0', '2', 'Enter', 'p');
+      await waitFor('the game', () => page.evaluate(() => Module.page.playing));
+      await keys(page, 'ArrowRight', 'Space', 'ArrowDown', 'Space');
+      const kept = await awayAndKept(page);
+
+      // A reload: the game as it was kept (board, fire, score, clock), standing still until
+      // a key, which only lets it go on (z: the recording shows whether it reached the game).
+      await page.reload();
+      await page.waitForFunction(() => window.Module && Module.calledRun);
+      await back(page);
+      assert.equal(await picture(page), kept);
+      await keys(page, 'z');
+      await waitFor('the hold let go', async () => !/Your game is back/.test(await page.textContent('#note')));
+      const waits = await page.evaluate(() => Module.page.waits);
+      await waitFor('the run going on', async () => (await page.evaluate(() => Module.page.waits)) > waits + 20);
+      await keys(page, 'ArrowRight', 'Space');
+      const again = await awayAndKept(page);
+      assert.notEqual(again, kept);
+
+      // Closed, and a new page opened.
+      await page.close();
+      page = await open(context, server.url);
+      await back(page);
+      assert.equal(await picture(page), again);
+      await keys(page, 'z');
+      await waitFor('the hold let go', async () => !/Your game is back/.test(await page.textContent('#note')));
+      await keys(page, 'p', 'm');  // the pause, and out of the game; then Q quits
+      await waitFor('the menu', () => page.evaluate(() => !Module.page.playing));
+      await keys(page, 'q');
+      await ended(page, 0);
+      assert.equal(await keptRun(page), null, 'a run that ended is not kept');
+      const { text } = await savedRecording(page, join(work, 'resumed.rec'));
+      const native = spawnSync(nativeProgram, ['--headless', `--replay=${join(work, 'resumed.rec')}`], { encoding: 'latin1' });
+      assert.equal(native.status, 0, native.stderr);
+      assert.match(native.stdout, /^\ngame 1: score \d+, blocks \d+, seconds \d+, board 0002, abandoned\n$/);
+      assert.ok(text.startsWith('tavo-recording '));
+      assert.doesNotMatch(text, / k2c/, 'the keys that let the run go on never reached it');
+
+      // A page after the end starts afresh; a kept run damaged by hand is set aside.
+      await page.reload();
+      await page.waitForFunction(() => window.Module && Module.calledRun);
+      await menu(page);
+      await keys(page, 'p');
+      await waitFor('the game', () => page.evaluate(() => Module.page.playing));
+      await awayAndKept(page);
+      await page.close();
+      page = await context.newPage();
+      await page.goto(server.url.replace(/[^/]*$/, 'TAVO!.DOC'));  // the origin, without the game
+      await page.evaluate(() => new Promise(resolve => {
+        const request = indexedDB.open('tavo', 1);
+        request.onsuccess = () => {
+          const files = request.result.transaction('files', 'readwrite').objectStore('files');
+          const keys = files.getAllKeys();
+          keys.onsuccess = () => {
+            const key = keys.result.find(k => k.startsWith('RUN-'));
+            const get = files.get(key);
+            get.onsuccess = () => {
+              const r = get.result.recording;
+              r[r.length >> 1] ^= 1;
+              files.put(get.result, key).onsuccess = resolve;
+            };
+          };
+        };
+      }));
+      await page.close();
+      page = await open(context, server.url);
+      await waitFor('the note', async () => /could not be brought back \(.*checksum/.test(await page.textContent('#note')) ||
+                                            await page.textContent('#note'));
+      await menu(page);  // the page starts afresh, at the title
+      assert.ok(await storedFile(page, 'ASIDE-RUN'));
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await close();
       await server.close();
     }
   });

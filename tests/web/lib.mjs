@@ -63,7 +63,7 @@ export async function launch({ width = 960, height = 756, touch = false, timezon
 // Serves a folder (by default the page's) over HTTP on a free local port, each file with
 // its type.
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.png': 'image/png',
-                '.webmanifest': 'application/manifest+json' };
+                '.webmanifest': 'application/manifest+json', '.DOC': 'text/plain' };
 export async function serve(root = dirname(pagePath)) {
   const server = createServer((req, res) => {
     try {
@@ -181,6 +181,27 @@ export async function playToName(page) {
 export async function nameAndTable(page, ...name) {
   await keys(page, ...name, 'Enter');
   await waitPixel(page, 20, 100, '000000');  // the table
+}
+
+// Forgets the runs that closed pages of url's origin kept (the next page brings one back,
+// docs/web.md), for a test whose next page is to start afresh.
+export async function forgetRuns(context, url) {
+  const page = await context.newPage();
+  await page.goto(new URL('TAVO!.DOC', url).href);  // the origin, without the game
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const request = indexedDB.open('tavo', 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('files');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const t = request.result.transaction('files', 'readwrite');
+      const files = t.objectStore('files');
+      const keys = files.getAllKeys();
+      keys.onsuccess = () => keys.result.filter(k => k.startsWith('RUN-')).forEach(k => files.delete(k));
+      t.oncomplete = resolve;
+      t.onerror = () => reject(t.error);
+    };
+  }));
+  await page.close();
 }
 
 // Waits until the program on the page has ended with status.

@@ -1,4 +1,4 @@
-// The CPU the web page costs at rest, as Chromium counts it (the page's main-thread task
+// The CPU the web page costs at rest and in a game, as Chromium counts it (the page's main-thread task
 // time, from the DevTools protocol's Performance.getMetrics) and as the system counts it
 // (the CPU time of all the browser's processes). Run by scripts/measure-page.sh.
 //   node tests/web/measure.mjs [SECONDS]
@@ -22,6 +22,17 @@ try {
   await waitPixel(page, 10, 10, 'A21414');
   await page.waitForTimeout(1000);
   await measure('menu', page, profile);
+
+  // A slow game (board 0002) with the run kept every 2 s: what a kept point costs the
+  // program, against the 16.7 ms of a frame.
+  await keys(page, 'b', '0', '0', '0', '2', 'Enter', 'p');
+  await page.evaluate(() => Object.assign(Module.page.keeping, { count: 0, ms: 0, max: 0 }));
+  await measure('a game, kept', page, profile);
+  const k = await page.evaluate(() => Module.page.keeping);
+  console.log(`${'kept points'.padEnd(18)} ${k.count}, ${(k.ms / Math.max(1, k.count)).toFixed(2)} ms ` +
+              `each, at most ${k.max.toFixed(2)} ms; the last ${k.bytes} bytes`);
+  await keys(page, 'p', 'm', 'q');  // a run that ended: the next page starts afresh
+  await waitFor('the end', () => page.evaluate(() => Module.page.status === 0));
   await page.close();
 
   // The same menu in 1280 x 1024, chosen in the mode dialogue.

@@ -5,7 +5,7 @@ import { existsSync, mkdtempSync, rmSync, truncateSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ended, fileUrl, grey, keys, launch, menu, nameAndTable, open, picture, pictureSize, pixel,
+import { ended, fileUrl, forgetRuns, grey, keys, launch, menu, nameAndTable, open, picture, pictureSize, pixel,
          playToName, red, savedRecording, serve, storedFile, table, waitFor, waitPixel } from './lib.mjs';
 
 const scores = 'TAVO1316.SCO';
@@ -285,6 +285,7 @@ describe('the page', () => {
       await nameAndTable(refusing, 'L', 'o', 's', 't');  // its update is refused
       assert.equal((await storedFile(refusing, scores)).length, 1701);
       await refusing.close();
+      await forgetRuns(context, server.url);
 
       const later = await open(context, server.url);
       await menu(later);
@@ -308,12 +309,12 @@ describe('the page', () => {
         let closing;
         await page.exposeFunction('tavoStoring', () => { closing = page.close(); });
         await page.evaluate(n => {
-          const transaction = IDBDatabase.prototype.transaction;
+          const put = IDBObjectStore.prototype.put;
           let stores = 0;
-          IDBDatabase.prototype.transaction = function(names, mode, ...rest) {
-            const t = transaction.call(this, names, mode, ...rest);
-            if (mode === 'readwrite' && ++stores === n) window.tavoStoring();
-            return t;
+          IDBObjectStore.prototype.put = function(value, key, ...rest) {
+            const request = put.call(this, value, key, ...rest);
+            if (/\.SCO$/.test(key) && ++stores === n) window.tavoStoring();
+            return request;
           };
         }, n);
         await menu(page);
@@ -329,6 +330,7 @@ describe('the page', () => {
         await waitFor('the page closed', async () => page.isClosed() || 'open', 15000);
         await closing;
 
+        await forgetRuns(context, server.url);
         const next = await open(context, server.url);
         const stored = await storedFile(next, scores);
         assert.ok(stored === null || stored.length === 1701, `a record of ${stored && stored.length}`);
@@ -677,7 +679,9 @@ describe('the page', () => {
         return p !== '007900' || p;
       });
       const shown = await pixel(page, 18, 12);
-      await page.reload();
+      await page.close();  // and the next page starts afresh
+      await forgetRuns(context, server.url);
+      page = await open(context, server.url);
       await page.waitForFunction(() => window.Module && Module.page && Module.calledRun);
       assert.equal(await page.inputValue('#view'), '2');
       await waitPixel(page, 18, 12, shown);

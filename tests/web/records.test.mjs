@@ -7,7 +7,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { keys, launch, open, pagePath, pixel, serve, waitFor, waitPixel } from './lib.mjs';
+import { forgetRuns, keys, launch, open, pagePath, pixel, serve, waitFor, waitPixel } from './lib.mjs';
 
 const native = resolve(process.env.TAVO_NATIVE || 'build/tavo');
 const recordsProgram = resolve(process.env.TAVO_RECORDS || 'build/tavo-records');
@@ -141,6 +141,7 @@ describe('the records server', { skip: !existsSync(recordsProgram) && `no ${reco
       await page.fill('#records-server', server.url);
       await page.locator('#records-server').dispatchEvent('change');
       await page.close();
+      await forgetRuns(context, pageServer.url);
       page = await open(context, pageServer.url);
       assert.equal(await page.inputValue('#records-server'), server.url);
       assert.equal(await page.getAttribute('#shared-table', 'href'), server.url + '/');

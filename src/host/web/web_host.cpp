@@ -58,6 +58,31 @@ EM_JS(void, page_frame, (const uint8_t* rgba, int w, int h, int y0, int y1), {
 EM_JS(void, page_ended, (int status, const char* text, size_t n), {
   Module.page.ended(status, HEAPU8.slice(text, text + n));
 });
+// The run so far, n bytes at text, to keep for bringing it back; spent: the milliseconds it
+// took the program to make it (measured: scripts/measure-page.sh).
+EM_JS(void, page_keep_run, (const char* text, size_t n, double spent), {
+  var start = performance.now();
+  Module.page.keepRun(HEAPU8.slice(text, text + n));
+  var k = Module.page.keeping;
+  var ms = spent + performance.now() - start;
+  k.count++;
+  k.ms += ms;
+  k.max = Math.max(k.max, ms);
+  k.bytes = n;
+});
+// 1 once when the page asked for the run to be kept now (it is being hidden).
+EM_JS(int, page_keep_asked, (), {
+  var asked = Module.page.keepAsked;
+  Module.page.keepAsked = false;
+  return asked ? 1 : 0;
+});
+// The kept run the page found to bring back: its length (-1: none), its bytes into buf.
+EM_JS(int, page_resume_size, (), { return Module.page.resume ? Module.page.resume.length : -1; });
+EM_JS(void, page_resume_copy, (char* buf), { HEAPU8.set(Module.page.resume, buf); });
+// The kept run could not be brought back, for the reason why.
+EM_JS(void, page_set_aside, (const char* why), { Module.page.setAside(UTF8ToString(why)); });
+// The run brought back stands still (1) until the player lets it go on (0).
+EM_JS(void, page_held, (int on), { Module.page.held(on); });
 // A high-score entry's recording was kept, under name.
 EM_JS(void, page_kept, (const char* name), { Module.page.kept(UTF8ToString(name)); });
 
@@ -115,7 +140,7 @@ bool menu_random = true;       // its board is random
 // The page's direct pointing: picture pixel (x, y) with the button events of buttons
 // (pc::post_mouse_point), for a touch, and for a mouse unless the mouse is captured.
 extern "C" EMSCRIPTEN_KEEPALIVE void tavo_point(int x, int y, int buttons) {
-  if (!listening || !pc::screen().graphics) return;
+  if (!listening || !pc::screen().graphics || listening->held_point(buttons)) return;
   pc::post_mouse_point(host::mouse_int16(x), host::mouse_int16(y), uint16_t(buttons & 0x1E));
   page_wake();
 }
@@ -130,7 +155,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tavo_touch(int kind, int finger, int x, int 
 // A character typed in the page's text field (or one of its Enter and Escape buttons), as
 // the keys a PC keyboard types it with.
 extern "C" EMSCRIPTEN_KEEPALIVE void tavo_type(int c) {
-  if (listening) listening->post(host::typed_codes(char32_t(c)));
+  if (listening && !listening->release_hold()) listening->post(host::typed_codes(char32_t(c)));
 }
 
 // The page's board of the day: board typed at the menu as a player types it. 0 when the
@@ -147,7 +172,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tavo_daily(int board) {
 // 1 Right.
 extern "C" EMSCRIPTEN_KEEPALIVE void tavo_key(int which) {
   static const char* const codes[] = {"ArrowLeft", "ArrowRight"};
-  if (listening && which >= 0 && which < int(std::size(codes))) listening->tap(codes[which]);
+  if (listening && which >= 0 && which < int(std::size(codes)) && !listening->release_hold())
+    listening->tap(codes[which]);
 }
 
 // A gamepad's control pressed or let go (WebHost::pad).
@@ -202,8 +228,34 @@ double WebHost::game_ms() const {
 }
 
 void WebHost::check_away() {
-  bool now_away = !over_ && page_away();
-  if (away_.set_away(now_away, now_us())) page_paused(now_away);
+  // A run brought back stands still while it is held, without a pause to say.
+  bool now_away = !over_ && (held_ || page_away());
+  if (away_.set_away(now_away, now_us()) && !held_) page_paused(now_away);
+}
+
+void WebHost::hold() {
+  if (!attached_) listen(true);  // the run goes on from inside a wait, before a safe point
+  held_ = true;
+  check_away();
+  page_held(1);
+}
+
+bool WebHost::held_point(int buttons) {
+  if ((buttons & 0x0A) && release_hold()) {
+    held_release_ = true;
+    return true;
+  }
+  if (!held_release_ || !(buttons & 0x14)) return false;
+  held_release_ = false;  // the release of the press that let the run go on
+  return true;
+}
+
+bool WebHost::release_hold() {
+  if (!held_) return false;
+  held_ = false;
+  page_held(0);
+  page_wake();
+  return true;
 }
 
 uint64_t WebHost::ticks() {
@@ -226,6 +278,7 @@ EM_BOOL WebHost::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) 
     return false;
   }
   if (page_typing()) return false;  // the text field's characters come as they are typed
+  if (!e->repeat && host.release_hold()) return true;
   bool enter = std::strcmp(e->code, "Enter") == 0 || std::strcmp(e->code, "NumpadEnter") == 0;
   if (enter && e->altKey) {
     if (!e->repeat) page_toggle_fullscreen();
@@ -251,6 +304,7 @@ EM_BOOL WebHost::on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
   int button = e->button == 0 ? 0 : e->button == 2 ? 1 : -1;
   if (button < 0) return false;
   bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+  if (down && host.release_hold()) return true;
   if (!host.captured_) {
     // This click only takes the pointer, and only for a graphics mode.
     if (down && pc::screen().graphics) page_capture_pointer(1);
@@ -283,6 +337,7 @@ void WebHost::pad(int control, bool down) {
   // From the first safe point to the end.
   using host::PadControl;
   if (!attached_ || control < 0 || control > int(PadControl::north)) return;
+  if (down && release_hold()) return;
   std::vector<uint8_t> typed;
   bool was = typing_.on();
   if (down && typing_.press(PadControl(control), &typed)) {
@@ -313,6 +368,14 @@ void WebHost::pad(int control, bool down) {
 }
 
 bool WebHost::touch(int kind, int32_t finger, int x, int y) {
+  if (held_finger_ == finger) {  // the touch that let the run go on, to its end
+    if (kind >= 2) held_finger_ = -1;
+    return false;
+  }
+  if (kind == 0 && release_hold()) {
+    held_finger_ = finger;
+    return false;
+  }
   const bool on = host::on_picture(x, y);
   const int16_t px = int16_t(std::clamp(x, -1, 32767)), py = int16_t(std::clamp(y, -1, 32767));
   bool aiming = false;
@@ -378,6 +441,7 @@ void WebHost::pump() {
 // only its return (which wakes the wait) lets the wait end.
 void WebHost::wait_until(double deadline_ms, bool stop_on_input) {
   for (;;) {
+    keep_run();
     flush_motion();
     if (stop_on_input && pc::input_pending()) return;
     check_away();
@@ -396,6 +460,19 @@ void WebHost::wait_until(double deadline_ms, bool stop_on_input) {
       return;
     }
   }
+}
+
+void WebHost::keep_run() {
+  constexpr double keep_every_ms = 2000;
+  keep_wanted_ = host::run_wrote() || keep_wanted_;
+  if (page_keep_asked()) keep_wanted_ = true;
+  if (over_ || held_ || (!keep_wanted_ && game_ms() - kept_ms_ < keep_every_ms)) return;
+  double start = emscripten_get_now();
+  std::string text;
+  if (!host::run_so_far(&text)) return;  // a file is held: at the next wait
+  page_keep_run(text.data(), text.size(), emscripten_get_now() - start);
+  kept_ms_ = game_ms();
+  keep_wanted_ = false;
 }
 
 void WebHost::halt(bool) {
@@ -489,6 +566,37 @@ int watch(const std::string& text, int speed, host::Entry entry) {
   return status;
 }
 
+WebHost* resumed = nullptr;  // the page of a run being brought back
+
+// Brings back the run the page kept (resume_run): true when it went on live, with its
+// status; else the page sets it aside.
+bool resume(host::Entry entry, int* status) {
+  std::string kept(size_t(page_resume_size()), '\0');
+  page_resume_copy(kept.data());
+  WebHost page;
+  resumed = &page;
+  std::ostringstream recording;
+  std::string error;
+  bool live = false;
+  static bool* went_live;
+  went_live = &live;
+  *status = host::resume_run(
+      kept, &page, recording, entry, "tavo", keep_in_page,
+      [] {
+        *went_live = true;
+        resumed->hold();
+      },
+      &error);
+  resumed = nullptr;
+  if (!live) {
+    page_set_aside(error.c_str());
+    return false;
+  }
+  std::string text = recording.str();
+  page_ended(*status, text.data(), text.size());
+  return true;
+}
+
 }  // namespace
 
 int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv) {
@@ -512,6 +620,8 @@ int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv)
                             int16_t speed, int16_t level) {
     page_game_over(int(result), board, cols, rows, speed, level);
   };
+  int resumed_status;
+  if (page_resume_size() >= 0 && resume(entry, &resumed_status)) return resumed_status;
   WebHost page;
   // The mode chosen before answers the dialogue, unless the address asks for it (/V).
   std::vector<char*> args(argv, argv + argc);

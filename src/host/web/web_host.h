@@ -44,6 +44,12 @@ class WebHost : public pc::Host {
   // numbers them.
   void pad(int control, bool down);
 
+  // A run brought back stands still until the player's first key, tap or click, which
+  // only lets it go on (release_hold is true for it) and never reaches the game.
+  void hold();
+  bool release_hold();
+  bool held_point(int buttons);  // a pointer's press that lets it go on, or its release
+
  private:
   // The page's events reach the machine from the first safe point until the end.
   void listen(bool on);  // the page's event callbacks on or off
@@ -66,6 +72,9 @@ class WebHost : public pc::Host {
   // fall due.
   void wait_until(double deadline_ms, bool stop_on_input);
   void update();
+  // Keeps the run so far in the page's storage when it is due: every 2 s of play, after a
+  // score file was written, and when the page asks (it is being hidden).
+  void keep_run();
 
   bool attached_ = false;
   bool over_ = false;
@@ -88,6 +97,11 @@ class WebHost : public pc::Host {
   bool buttons_down_[2] = {};
   bool pad_left_ = false;  // the gamepad's south button holds the left button down
   host::PadTyping typing_;
+  bool held_ = false;
+  int32_t held_finger_ = -1;   // the finger whose touch let the run go on
+  bool held_release_ = false;  // the pointer's release after the press that let it go
+  double kept_ms_ = 0;         // game_ms() at the last kept point
+  bool keep_wanted_ = false;   // a score file was written since
   int motion_x_ = 0, motion_y_ = 0;
 };
 
