@@ -38,6 +38,13 @@ try {
   // The same menu in 1280 x 1024, chosen in the mode dialogue.
   const large = await open(context, server.url, '?/V');
   await waitFor('the mode dialogue', async () => (await pictureSize(large)).join('x') === '640x350');
+  // Its prompt, lit on the text screen's 14th line, before the choice is typed.
+  await waitFor('the prompt', () => large.evaluate(() => {
+    const d = Module.page.picture.getContext('2d').getImageData(0, 13 * 14, 640, 14).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) n += d[i] === 0xAA;
+    return n > 100;
+  }));
   await keys(large, '5', 'Enter');
   await waitFor('1280 x 1024', async () => (await pictureSize(large)).join('x') === '1280x1024');
   await large.waitForTimeout(1000);
