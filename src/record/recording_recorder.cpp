@@ -205,6 +205,7 @@ void Recorder::game_end(const GameEnd& g) {
   line("g " + std::to_string(g.result) + " " + std::to_string(g.score) + " " +
        std::to_string(g.blocks) + " " + std::to_string(g.seconds) + " " + std::to_string(g.board) +
        " " + std::to_string(g.level) + " " + std::to_string(g.speed) + " " + hex64(screen_hash()));
+  if (game_recording_hook && keeper_ && kept_whole_) game_recording_hook(g, whole_here());
 }
 
 // The recording so far, ended here: a replay of it stops at this entry, with status 0.
@@ -233,6 +234,8 @@ int Recorder::end(int status) {
 }
 
 }  // namespace
+
+void (*game_recording_hook)(const GameEnd& game, const std::string& recording) = nullptr;
 
 int record_run(const pc::Config& config, pc::Host* host, std::ostream& out, Entry entry, int argc,
                char** argv, EntryKeeper keeper) {

@@ -288,6 +288,8 @@ void Player::game_end(const GameEnd& g) {
   if (screen_hash() != r.screen_hash)
     diverge("the picture at the end of game " + std::to_string(number) + " is not the recording's");
   games_->push_back(g);
+  // A game's own recording (game_recording_hook) ends here, with status 0.
+  if (rec_.status == 0 && !in_run() && !peek()) throw pc::Exit{0};
 }
 
 // A recording that ends with this entry is the recording of the run up to it.

@@ -55,6 +55,10 @@ struct EntryNote {
 // the entry.
 void note_entry(const EntryNote& note);
 
+// Where a recorder with a keeper hands each game's recording besides, when set: the whole
+// recording ending at the game's end (a replay of it stops there, with status 0).
+extern void (*game_recording_hook)(const GameEnd& game, const std::string& recording);
+
 // Where a recorder hands each entry's recording (a whole recording ending at the entry).
 using EntryKeeper = void (*)(const EntryNote& note, const std::string& recording);
 

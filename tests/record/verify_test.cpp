@@ -18,11 +18,14 @@ const host::EntryMade anna{"ANNA      ", 500, 3, 40, 42, 16, 13, 2, 1};
 const host::EntryMade bob{"BOB       ", 400, 7, 50, 43, 16, 13, 2, 1};
 const host::EntryMade nobody{"..........", 0, 208, 0, 0, 16, 13, 2, 1};
 
-// Draws, makes two entries between safe points that take time, and ends with status 5.
+// Draws, ends a game, makes two entries between safe points that take time, and ends with
+// status 5.
 int two_entries(int, char**) {
   pc::bios_set_mode(0x13);
   pc::real_ptr(0xA000, 0)[10] = 3;
   for (int i = 0; i < 3; ++i) pc::halt();
+  host::note_game_end({500, 500, 3, 40, 42, 1, 2});
+  pc::halt();
   host::note_entry({anna, nobody, {anna}});
   pc::real_ptr(0xA000, 0)[11] = 4;
   pc::dos_write("between\n");
@@ -78,6 +81,24 @@ TEST(Verify, EachEntryKeepsTheRunUpToItWhichVerifiesToIt) {
     ASSERT_EQ(v.entries.size(), c.entries.size());
     for (size_t i = 0; i < c.entries.size(); ++i) EXPECT_TRUE(same(v.entries[i], c.entries[i]));
   }
+}
+
+// With the hook set, a game's end keeps the run up to it too, which verifies to that game.
+TEST(Verify, AGameKeepsTheRunUpToItsEndWhichVerifiesToIt) {
+  static std::vector<std::string> games;
+  games.clear();
+  host::game_recording_hook = [](const host::GameEnd&, const std::string& r) {
+    games.push_back(r);
+  };
+  record_two_entries();
+  host::game_recording_hook = nullptr;
+  ASSERT_EQ(games.size(), 1u);
+  host::Verification v = host::verify_recording(games[0], {}, two_entries);
+  EXPECT_TRUE(v.verified()) << v.error;
+  EXPECT_EQ(v.status, 0);
+  ASSERT_EQ(v.games.size(), 1u);
+  EXPECT_EQ(v.games[0].score, 500);
+  EXPECT_TRUE(v.entries.empty());
 }
 
 TEST(Verify, ARecordingIsRefusedPastItsCapsOrWhenItDeparts) {

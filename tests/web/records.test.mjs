@@ -211,4 +211,41 @@ describe('the records server', { skip: !existsSync(recordsProgram) && `no ${reco
       server.stop();
     }
   });
+
+  test('a game on the board of the day set on the page goes to the day\'s table under the name typed', async () => {
+    const server = await startServer('page-daily.db');
+    const { context, close } = await launch();
+    try {
+      const page = await open(context, pageServer.url);
+      await page.click('#recordings');
+      await page.fill('#records-server', server.url);
+      await page.locator('#records-server').dispatchEvent('change');
+      await page.fill('#player-name', 'Settings');
+      await page.locator('#player-name').dispatchEvent('change');
+      await page.locator('#kept form button').click();
+      await waitPixel(page, 18, 12, '007900');
+      await keys(page, 'x');
+      await waitPixel(page, 10, 10, 'A21414');
+      await page.click('#daily');
+      await keys(page, 's', 's', 'l', 'l', 'p');
+      await waitFor('the name prompt', async () => {
+        if (await pixel(page, 100, 100) === '000000' && await pixel(page, 20, 100) === '797979') return true;
+        await keys(page, 'm');
+        return false;
+      }, 120000, 400);
+      await keys(page, 'Shift+T', 'y', 'p', 'e', 'd', 'Enter');
+      const today = new Date().toISOString().slice(0, 10);
+      let games;
+      await waitFor('the game in the day\'s table', async () => {
+        games = await (await fetch(`${server.url}/api/daily/${today}/16x13/fast/expert`)).json();
+        return games.length === 1 || games;
+      }, 30000, 200);
+      assert.equal(games[0].name, 'Typed     ');
+      assert.equal(games[0].ranked, true);
+      assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('tavo-settings')).name), 'Settings');
+    } finally {
+      await close();
+      server.stop();
+    }
+  });
 });

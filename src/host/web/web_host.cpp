@@ -83,6 +83,10 @@ EM_JS(void, page_resume_copy, (char* buf), { HEAPU8.set(Module.page.resume, buf)
 EM_JS(void, page_set_aside, (const char* why), { Module.page.setAside(UTF8ToString(why)); });
 // The run brought back stands still (1) until the player lets it go on (0).
 EM_JS(void, page_held, (int on), { Module.page.held(on); });
+// A game ended with result on board; its recording up to its end is n bytes at text.
+EM_JS(void, page_game_recording, (int result, int board, const char* text, size_t n), {
+  Module.page.gameRecording(result, board, HEAPU8.slice(text, text + n));
+});
 // A high-score entry's recording was kept, under name.
 EM_JS(void, page_kept, (const char* name), { Module.page.kept(UTF8ToString(name)); });
 
@@ -619,6 +623,9 @@ int run_page(const pc::Config& config, host::Entry entry, int argc, char** argv)
   host::game_over_hook = [](int32_t result, int16_t board, int16_t cols, int16_t rows,
                             int16_t speed, int16_t level) {
     page_game_over(int(result), board, cols, rows, speed, level);
+  };
+  host::game_recording_hook = [](const host::GameEnd& g, const std::string& recording) {
+    page_game_recording(g.result, g.board, recording.data(), recording.size());
   };
   int resumed_status;
   if (page_resume_size() >= 0 && resume(entry, &resumed_status)) return resumed_status;
