@@ -2,6 +2,8 @@
 // on the host and recorded on from there, as one recording.
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "record/recording.h"
