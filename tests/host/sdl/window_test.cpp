@@ -804,9 +804,12 @@ TEST_F(WindowTest, AGameLeftInAnUnfocusedOrMinimisedWindowKeepsItsClockStill) {
   xdotool("windowfocus --sync " + std::to_string(window_));
   EXPECT_TRUE(eventually([&] { return screenshot() && pixels() != away; }, 5))
       << "and goes on with the focus back";
+  EXPECT_TRUE(eventually([&] { return title() == "TAVO!"; }, 5)) << title();
 
   // Minimised.
   xdotool("windowunmap --sync " + std::to_string(window_));
+  // The host hears of it in its next pass: the clock stands still from the title's change.
+  EXPECT_TRUE(eventually([&] { return title() == "TAVO! - paused"; }, 5)) << title();
   const std::string hidden_from = snapshot();
   wait_ms(500);
   const std::string hidden_to = snapshot();
