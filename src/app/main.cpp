@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
       active->send(recording, host::daily_path(day, name));
     };
   }
+#else
+  // Taking the option and sending nothing would look like success.
+  if (!options.records_server.empty())
+    return usage_error("--records-server: this build cannot send to a records server");
 #endif
   rest.push_back(nullptr);
   int game_argc = int(rest.size()) - 1;
