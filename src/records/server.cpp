@@ -165,7 +165,7 @@ std::vector<int> ranks(const std::vector<Stored>& listed) {
 
 int rules_of(const std::string& recording) {
   size_t at = recording.find("\nrules ");
-  if (at == std::string::npos || at > 4096) return 0;
+  if (at > 4096) return 0;  // not in the header, or not at all (npos)
   return std::atoi(recording.c_str() + at + 7);
 }
 
