@@ -17,10 +17,14 @@
 // writes lock files in place, or a Windows holder's) and has stayed unchanged for longer
 // than any hold lasts.
 //
-// A stale lock is broken by renaming it to a name that only the breaker knows
-// (NAME.lck.PID.brk) and looking at what it took: the lock it judged goes; a lock that
-// another opener made meanwhile (the breaker waited long between its look and its move)
-// goes back under its name, and a holder removes only its own lock file.
+// A stale lock is broken by swapping it, in one step, with the breaker's own lock made
+// whole under a name that only the breaker knows (NAME.lck.PID.brk), and looking at what it
+// took: when that is the lock it judged, the breaker holds; a lock that another opener made
+// meanwhile (the breaker waited long between its look and its swap) is swapped back. The
+// name is never missing, so no third opener can take it at any moment of this. Where
+// names cannot be swapped (node), the stale lock is renamed to that name instead and a newer
+// one linked back, which leaves a moment without the name. A holder removes only its own
+// lock file.
 //
 // A file NAME that is not there while a live holder has its lock exists: it is being made
 // (a new file takes its name only at its close), as a file exists from its creation on DOS.
@@ -151,16 +155,28 @@ bool read_text(const std::string& path, std::string* text, time_t* mtime) {
 
 // The lock file path made whole with this process's text: its open descriptor, or -1 with
 // errno (EEXIST: another opener has it).
-int make_lock(const std::string& path) {
-  std::string tmp = path + "." + process_id() + ".new";
+// This process's lock text written whole to the new file tmp, held and synced: its open
+// descriptor, or -1 with errno.
+int lock_made_whole(const std::string& tmp) {
   ::unlink(tmp.c_str());
   int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
-  bool ok = write_all(fd, lock_text()) && hold_lock_file(fd) && sync_file(fd);
-  stop_point("lock-written");
-  int linked = ok ? link_file(tmp.c_str(), path.c_str()) : -1;
+  if (write_all(fd, lock_text()) && hold_lock_file(fd) && sync_file(fd)) return fd;
   int e = errno;
-  if (ok && linked != 0 && e != EEXIST) {
+  ::close(fd);
+  ::unlink(tmp.c_str());
+  errno = e;
+  return -1;
+}
+
+int make_lock(const std::string& path) {
+  std::string tmp = path + "." + process_id() + ".new";
+  int fd = lock_made_whole(tmp);
+  if (fd < 0) return -1;
+  stop_point("lock-written");
+  int linked = link_file(tmp.c_str(), path.c_str());
+  int e = errno;
+  if (linked != 0 && e != EEXIST) {
     // A file system without links: made in place, where it may show empty for a moment
     // (which the staleness rules allow for).
     ::close(fd);
@@ -236,20 +252,36 @@ std::string taken_name(const std::string& lock) {
 }
 
 // Breaks the lock file if it is stale: true when it may be tried again (it went away, or
-// was stale and is gone).
-bool broken(const std::string& lock) {
+// was stale and is gone), with *held this process's own lock in its place where names can
+// be swapped, else -1.
+bool broken(const std::string& lock, int* held) {
+  *held = -1;
   std::string text;
   time_t mtime;
   if (!read_text(lock, &text, &mtime)) return errno == ENOENT;
   if (!stale(lock, text, mtime)) return false;
   stop_point("lock-judged");
-  std::string taken = taken_name(lock);
+  std::string taken = taken_name(lock), now;
+  time_t then;
+  int mine = lock_made_whole(taken);
+  if (mine >= 0 && exchange_files(taken.c_str(), lock.c_str()) == 0) {
+    stop_point("lock-broken");
+    bool judged = read_text(taken, &now, &then) && now == text && then == mtime;
+    // A lock made after the judged one went: its holder keeps it.
+    if (!judged) exchange_files(taken.c_str(), lock.c_str());
+    ::unlink(taken.c_str());
+    if (!judged) {
+      ::close(mine);
+      return true;
+    }
+    sync_folder(lock.c_str());
+    *held = mine;
+    return true;
+  }
+  if (mine >= 0) ::close(mine);
   ::unlink(taken.c_str());
   if (::rename(lock.c_str(), taken.c_str()) != 0) return errno == ENOENT;
   stop_point("lock-broken");
-  std::string now;
-  time_t then;
-  // A lock made after the judged one went: its holder keeps it.
   if (!(read_text(taken, &now, &then) && now == text && then == mtime))
     link_file(taken.c_str(), lock.c_str());
   ::unlink(taken.c_str());
@@ -313,7 +345,12 @@ int lock_take(const std::string& name, bool whole_stem) {
       return fd;
     }
     if (errno != EEXIST) return -1;
-    if (!broken(lock)) break;
+    if (!broken(lock, &fd)) break;
+    if (fd >= 0) {
+      sweep(name, whole_stem);
+      stop_point("lock-taken");
+      return fd;
+    }
   }
   errno = EWOULDBLOCK;
   return -1;

@@ -7,10 +7,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pc/platform_parts.h"
 
@@ -43,6 +46,10 @@ int link_file(const char* from, const char* to) {
   return ::link(from, to);
 }
 
+int exchange_files(const char* a, const char* b) {
+  return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
+}
+
 bool sync_file(int fd) {
   return fsync(fd) == 0 || errno == EINVAL;  // EINVAL: a device that keeps nothing to sync
 }
@@ -59,14 +66,27 @@ bool sync_folder(const char* name) {
   return ok;
 }
 
+// The steps of TAVO_PAUSE_AT ("STEP" or "STEP,STEP"), each taken once.
+std::vector<std::string> pause_steps() {
+  std::vector<std::string> steps;
+  const char* list = std::getenv("TAVO_PAUSE_AT");
+  for (const char* at = list; at && *at;) {
+    const char* end = std::strchr(at, ',');
+    if (!end) end = at + std::strlen(at);
+    steps.emplace_back(at, end);
+    at = *end ? end + 1 : end;
+  }
+  return steps;
+}
+
 void stop_point(const char* step) {
   static const char* at = std::getenv("TAVO_STOP_AT");
-  static const char* pause = std::getenv("TAVO_PAUSE_AT");
+  static std::vector<std::string> pause = pause_steps();
   if (at && std::strcmp(at, step) == 0) kill(getpid(), SIGKILL);
-  if (pause && std::strcmp(pause, step) == 0) {
-    pause = nullptr;  // once: the run goes on when it is continued
-    kill(getpid(), SIGSTOP);
-  }
+  auto found = std::find(pause.begin(), pause.end(), step);
+  if (found == pause.end()) return;
+  pause.erase(found);  // once: the run goes on when it is continued
+  kill(getpid(), SIGSTOP);
 }
 
 }  // namespace parts

@@ -62,8 +62,11 @@ EM_JS(int, node_sync_folder, (const char* name), {
 EM_JS(void, node_stop_point, (const char* step), {
   const name = UTF8ToString(step);
   if (process.env.TAVO_STOP_AT === name) process.kill(process.pid, "SIGKILL");
-  if (process.env.TAVO_PAUSE_AT === name) {
-    delete process.env.TAVO_PAUSE_AT;  // once: the run goes on when it is continued
+  const steps = (process.env.TAVO_PAUSE_AT || "").split(",");
+  if (steps.includes(name)) {
+    // Each step of the list once: the run goes on when it is continued.
+    steps.splice(steps.indexOf(name), 1);
+    process.env.TAVO_PAUSE_AT = steps.join(",");
     process.kill(process.pid, "SIGSTOP");
   }
 });
@@ -91,6 +94,11 @@ bool process_gone(long pid) {
 
 bool hold_lock_file(int) {
   return true;  // node has no file locks
+}
+
+int exchange_files(const char*, const char*) {
+  errno = ENOSYS;  // node's file system has no such call
+  return -1;
 }
 
 int link_file(const char* from, const char* to) {

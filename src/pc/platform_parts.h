@@ -26,7 +26,8 @@ bool being_made(const char* name);
 
 // A test hook: the process ends at once, as a kill ends it, at the step that the
 // environment variable TAVO_STOP_AT names, and stops (SIGSTOP) at the first step that
-// TAVO_PAUSE_AT names (the steps: HACKING.md).
+// TAVO_PAUSE_AT names, or at the first of each step of a list "STEP,STEP" there (native
+// and node; the steps: HACKING.md).
 void stop_point(const char* step);
 
 // What the native and node variants give the lock files of platform_lockfiles.cpp, which
@@ -38,6 +39,9 @@ bool holder_gone(const std::string& lock, long pid, bool flocked);
 bool process_gone(long pid);                      // no process of that id runs
 bool hold_lock_file(int fd);                      // the flock that holder_text() announces
 int link_file(const char* from, const char* to);  // 0, or -1 with errno (EEXIST: to exists)
+// Swaps the files of the names a and b in one step, so that neither name is missing at any
+// moment: 0, or -1 with errno (ENOSYS, EINVAL: the system or its file system cannot).
+int exchange_files(const char* a, const char* b);
 bool sync_file(int fd);
 bool sync_folder(const char* name);  // the folder that holds the file name
 

@@ -17,6 +17,7 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
 game_script FIRST > FIRST.tavo
 game_script SECOND > SECOND.tavo
+game_script THIRD > THIRD.tavo
 
 failures=""
 stopped() {  # stopped PID STEP: waits until the copy stops at STEP (a Windows one makes
@@ -98,9 +99,62 @@ breaking() {  # breaking FIRST_COMMAND... -- SECOND_COMMAND...
   cd ..
 }
 
+# The same, but the first copy also waits after its swap, before it looks at what it took
+# (lock-broken): the name is never free, so a third copy that comes then finds a live lock
+# and is kept out, and the first swaps the second's lock back. Only a program that can swap
+# two names at once (not node's, not Windows') breaks a lock so.
+swapping() {  # swapping FIRST_COMMAND... -- SECOND_COMMAND...
+  local first=() second=()
+  while [ "$1" != "--" ]; do first+=("$1"); shift; done
+  shift
+  second=("$@")
+  rm -rf swapping && mkdir swapping && cd swapping || exit 1
+  "$tool" make TAVO1316.SCO 208 || exit 1
+  bash -c 'exit 0' &
+  wait $!
+  echo $! > TAVO1316.SCO.lck
+  TAVO_PAUSE_AT=lock-judged,lock-broken "${first[@]}" --headless --script=../FIRST.tavo \
+    --record=first.rec > first.txt 2>&1 &
+  local first_pid=$!
+  stopped $first_pid lock-judged || failures+="swapping: the first copy never judged the lock"$'\n'
+  TAVO_PAUSE_AT=lock-taken "${second[@]}" --headless --script=../SECOND.tavo > second.txt 2>&1 &
+  local second_pid=$!
+  stopped $second_pid lock-taken || failures+="swapping: the second copy never held"$'\n'
+  kill -CONT $first_pid
+  # Its next stop is the one where its own lock has the name.
+  local n=0
+  while ! grep -q "^$first_pid " TAVO1316.SCO.lck 2> /dev/null && [ $n -lt 200 ]; do
+    sleep 0.05
+    n=$((n + 1))
+  done
+  stopped $first_pid lock-broken && grep -q "^$first_pid " TAVO1316.SCO.lck ||
+    failures+="swapping: the first copy never swapped its lock in"$'\n'
+  "${second[@]}" --headless --script=../THIRD.tavo --record=third.rec > third.txt 2>&1
+  local third_rc=$?
+  kill -CONT $first_pid
+  wait $first_pid
+  local first_rc=$?
+  kill -CONT $second_pid
+  wait $second_pid || failures+="swapping: the second copy ended with $?: $(cat second.txt)"$'\n'
+  [ $third_rc -eq 1 ] && grep -q "^f open-excl TAVO1316.SCO -1$" third.rec ||
+    failures+="swapping: the third copy held with the second ($third_rc): $(cat third.txt)"$'\n'
+  [ $first_rc -eq 1 ] && grep -q "^f open-excl TAVO1316.SCO -1$" first.rec ||
+    failures+="swapping: the first copy held with the second ($first_rc): $(cat first.txt)"$'\n'
+  "$tool" show TAVO1316.SCO 208 > table.txt
+  grep -q '^0\.0 "SECOND    "00 ' table.txt || failures+="swapping: SECOND was not stored"$'\n'
+  ! grep -q 'THIRD' table.txt || failures+="swapping: THIRD was stored past the hold"$'\n'
+  cd ..
+}
+swaps() { [[ "$1" != node && "$*" != *.exe* ]]; }  # swaps PROGRAM...: it can swap names
+
 round one old "${tavo[@]}" -- "${other[@]}"
 # Windows takes a left lock file over as it is (its own go with their handles): it breaks none.
 [[ "${tavo[*]}" == *.exe* ]] || breaking "${tavo[@]}" -- "${other[@]}"
+if swaps "${tavo[@]}"; then
+  swapping "${tavo[@]}" -- "${other[@]}"
+elif swaps "${other[@]}"; then
+  swapping "${other[@]}" -- "${tavo[@]}"
+fi
 round making new "${tavo[@]}" -- "${other[@]}"
 [ -z "${TAVO_OTHER:-}" ] || round other old "${other[@]}" -- "${tavo[@]}"
 
