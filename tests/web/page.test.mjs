@@ -165,6 +165,18 @@ describe('the page', () => {
         // The page starts again with it: wait for that load, not for the page before it.
         await Promise.all([page.waitForEvent('load'), page.setInputFiles('#watch-file', path)]);
         await page.waitForFunction(() => window.Module && Module.calledRun && Module.page.watch);
+        if (status === 0) {
+          // Its Pause holds it: the clock stands still, and goes on with Go on.
+          const ticks = () => page.evaluate(() => Module._tavo_ticks());
+          await page.waitForFunction(() => Module._tavo_ticks() > 0);
+          await page.locator('#watch-pause').click();
+          await page.waitForFunction(() => document.title === 'TAVO! - paused');
+          const held = await ticks();
+          await page.waitForTimeout(300);
+          assert.equal(await ticks(), held, 'held');
+          await page.locator('#watch-pause').click();
+          await page.waitForFunction(t => Module._tavo_ticks() > t, held);
+        }
         await ended(page, status, 60000);
         assert.match(await page.evaluate(() => Module.page.watchedText), said);
         if (status === 0) assert.ok(await page.evaluate(() => Module.page.frames) > 0, 'shown');
