@@ -135,6 +135,7 @@ swapping() {  # swapping FIRST_COMMAND... -- SECOND_COMMAND...
   wait $first_pid
   local first_rc=$?
   kill -CONT $second_pid
+  rm -f lock-taken.paused
   wait $second_pid || failures+="swapping: the second copy ended with $?: $(cat second.txt)"$'\n'
   [ $third_rc -eq 1 ] && grep -q "^f open-excl TAVO1316.SCO -1$" third.rec ||
     failures+="swapping: the third copy held with the second ($third_rc): $(cat third.txt)"$'\n'
