@@ -64,6 +64,15 @@ round() {  # round NAME new|old FIRST_COMMAND... -- SECOND_COMMAND...: no score 
   [ -z "$left" ] || failures+="$name: left behind: $left"$'\n'
   cd ..
 }
+# stale_lock_folder NAME: a new folder NAME, entered, with a score file and a lock file
+# that names a process gone.
+stale_lock_folder() {
+  rm -rf "$1" && mkdir "$1" && cd "$1" || exit 1
+  "$tool" make TAVO1316.SCO 208 || exit 1
+  bash -c 'exit 0' &
+  wait $!
+  echo $! > TAVO1316.SCO.lck
+}
 # Two copies break one stale lock: the first has judged it and waits (lock-judged) while
 # the second breaks it and holds the file (lock-taken). The first, going on, takes the
 # second's lock away, sees that it is not the one it judged, and puts it back: it is kept
@@ -73,11 +82,7 @@ breaking() {  # breaking FIRST_COMMAND... -- SECOND_COMMAND...
   while [ "$1" != "--" ]; do first+=("$1"); shift; done
   shift
   second=("$@")
-  rm -rf breaking && mkdir breaking && cd breaking || exit 1
-  "$tool" make TAVO1316.SCO 208 || exit 1
-  bash -c 'exit 0' &
-  wait $!
-  echo $! > TAVO1316.SCO.lck
+  stale_lock_folder breaking
   TAVO_PAUSE_AT=lock-judged "${first[@]}" --headless --script=../FIRST.tavo \
     --record=first.rec > first.txt 2>&1 &
   local first_pid=$!
@@ -108,11 +113,7 @@ swapping() {  # swapping FIRST_COMMAND... -- SECOND_COMMAND...
   while [ "$1" != "--" ]; do first+=("$1"); shift; done
   shift
   second=("$@")
-  rm -rf swapping && mkdir swapping && cd swapping || exit 1
-  "$tool" make TAVO1316.SCO 208 || exit 1
-  bash -c 'exit 0' &
-  wait $!
-  echo $! > TAVO1316.SCO.lck
+  stale_lock_folder swapping
   TAVO_PAUSE_AT=lock-judged,lock-broken "${first[@]}" --headless --script=../FIRST.tavo \
     --record=first.rec > first.txt 2>&1 &
   local first_pid=$!
