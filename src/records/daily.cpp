@@ -23,20 +23,10 @@ void refuse(httplib::Response& res, int status, const std::string& why) {
 }
 
 json game_json(const DailyGame& d) {
-  const Entry& g = d.game;
-  return {{"id", d.id},
-          {"name", g.name},
-          {"score", g.score},
-          {"blocks", g.blocks},
-          {"seconds", g.seconds},
-          {"board", g.board},
-          {"cols", g.cols},
-          {"rows", g.rows},
-          {"speed", host::speed_word(int16_t(g.speed))},
-          {"level", host::level_word(int16_t(g.level))},
-          {"date", host::date_text(d.day)},
-          {"ranked", d.ranked},
-          {"came", d.came}};
+  json game = entry_json({d.id, d.game, d.came});
+  game["date"] = host::date_text(d.day);
+  game["ranked"] = d.ranked;
+  return game;
 }
 
 // The day of a path's date, up to today; false (with the answer given) for another.

@@ -28,21 +28,6 @@ int value_of(const char* (*word)(int16_t), const std::string& text) {
   return -1;
 }
 
-json entry_json(const Stored& s) {
-  const Entry& e = s.entry;
-  return {{"id", s.id},
-          {"name", e.name},
-          {"score", e.score},
-          {"blocks", e.blocks},
-          {"seconds", e.seconds},
-          {"board", e.board},
-          {"cols", e.cols},
-          {"rows", e.rows},
-          {"speed", host::speed_word(int16_t(e.speed))},
-          {"level", host::level_word(int16_t(e.level))},
-          {"came", s.came}};
-}
-
 json entries_json(const std::vector<Stored>& stored) {
   json list = json::array();
   for (const Stored& s : stored) {
@@ -154,6 +139,21 @@ class RateLimit {
 };
 
 }  // namespace
+
+nlohmann::json entry_json(const Stored& s) {
+  const Entry& e = s.entry;
+  return {{"id", s.id},
+          {"name", e.name},
+          {"score", e.score},
+          {"blocks", e.blocks},
+          {"seconds", e.seconds},
+          {"board", e.board},
+          {"cols", e.cols},
+          {"rows", e.rows},
+          {"speed", host::speed_word(int16_t(e.speed))},
+          {"level", host::level_word(int16_t(e.level))},
+          {"came", s.came}};
+}
 
 std::vector<int> ranks(const std::vector<Stored>& listed) {
   std::vector<int> rank;

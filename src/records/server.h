@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -46,5 +47,8 @@ std::string entry_fault(const Entry& entry);
 // Installs every route of the interface on server.
 void install_routes(httplib::Server& server, Store& store, Verifier verify,
                     const ServerOptions& options);
+
+// An entry as the API shows it.
+nlohmann::json entry_json(const Stored& s);
 
 }  // namespace records
